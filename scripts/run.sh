@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# `make run`: starts the reference Service (when built) with a demo workspace
+# and the desktop companion configured for it. Without a display, the
+# companion runs on a virtual one with a private session bus and keyring.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${BUILD_DIR:-$root/build}"
+service="$build/service/velmora-service"
+host="$build/host/velmora-time"
+listen="127.0.0.1:8787"
+
+service_pid=""
+cleanup() { [ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null || true; }
+trap cleanup EXIT INT TERM
+
+if [ -x "$service" ]; then
+  "$service" --listen "$listen" --web-root "$root/web/dist" --demo &
+  service_pid=$!
+  deadline=$((SECONDS + 20))
+  until curl -fsS -o /dev/null "http://$listen/api/auth/availability"; do
+    kill -0 "$service_pid" 2>/dev/null || { echo "run: the Service exited during start-up" >&2; exit 1; }
+    [ $SECONDS -lt $deadline ] || { echo "run: the Service did not answer within 20 s" >&2; exit 1; }
+    sleep 0.2
+  done
+  echo "run: the full web application is at http://$listen/"
+fi
+
+if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+  "$host"
+else
+  "$root/scripts/desktop-session.sh" --keep-display --home "$build/run-home" "$host"
+fi
