@@ -1,0 +1,41 @@
+#include "lib/bridge/facilities.hpp"
+
+#include "lib/bridge/args.hpp"
+#include "lib/bridge/origin.hpp"
+
+#include <string>
+
+namespace orvane_desktop_lib::bridge {
+
+void Facilities::run(std::string_view op, const nlohmann::json& args, platform::AppWindow& window,
+                     const Reply& reply) const {
+  ArgReader reader("operation " + std::string(op), args);
+  if (op == "window.hide") {
+    window.hide();
+    reply(ok());
+  } else if (op == "window.start_dragging") {
+    auto failure = window.start_dragging();
+    reply(failure ? fail(*failure) : ok());
+  } else if (op == "window.set_title") {
+    auto title = reader.string("title");
+    if (!reader.ok()) return reply(fail(reader.error()));
+    window.set_title(*title);
+    reply(ok());
+  } else if (op == "app.name") {
+    reply(ok(config_.product_name));
+  } else if (op == "app.version") {
+    reply(ok(config_.version));
+  } else if (op == "app.identifier") {
+    reply(ok(config_.app_id));
+  } else if (op == "opener.open_url") {
+    auto url = reader.string("url");
+    if (!reader.ok()) return reply(fail(reader.error()));
+    if (!is_openable_url(*url)) return reply(fail("only http, https and mailto URLs can be opened: " + *url));
+    auto failure = opener_.open_url(*url);
+    reply(failure ? fail(*failure) : ok());
+  } else {
+    reply(fail("unknown operation: " + std::string(op)));
+  }
+}
+
+}  // namespace orvane_desktop_lib::bridge

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "lib/bridge/command_result.hpp"
+#include "lib/config/build_config.hpp"
+#include "platform/platform.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <string_view>
+
+namespace orvane_desktop_lib::bridge {
+
+// The window-shell operations granted to the web client. They act on the
+// window whose page sent the call. Global shortcuts are deliberately absent:
+// the page changes its shortcut only through a host command.
+class Facilities {
+ public:
+  Facilities(const config::BuildConfig& config, platform::Opener& opener) : config_(config), opener_(opener) {}
+
+  void run(std::string_view op, const nlohmann::json& args, platform::AppWindow& window, const Reply& reply) const;
+
+ private:
+  const config::BuildConfig& config_;
+  platform::Opener& opener_;
+};
+
+}  // namespace orvane_desktop_lib::bridge
