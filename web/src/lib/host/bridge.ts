@@ -104,3 +104,10 @@ export const hostApp = {
 export const hostOpener = {
   openUrl: (url: string) => hostFacility<null>("opener.open_url", { url }),
 };
+
+/** Launch at login (the host's autostart facility). */
+export const hostAutostart = {
+  isEnabled: () => hostFacility<boolean>("autostart.is_enabled"),
+  enable: () => hostFacility<null>("autostart.enable"),
+  disable: () => hostFacility<null>("autostart.disable"),
+};

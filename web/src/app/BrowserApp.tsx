@@ -1,0 +1,23 @@
+import { useEffect } from "react";
+import { BrowserRouter, useLocation } from "react-router";
+import { documentTitle } from "../lib/documentTitle";
+import { BrowserRoutes } from "./routes/browserRoutes";
+import { pageTitleForPath } from "./routes/titles";
+
+/** Sets the window title on every path change; pages may refine it. */
+export function TitleSync() {
+  const { pathname } = useLocation();
+  useEffect(() => {
+    document.title = documentTitle(pageTitleForPath(pathname));
+  }, [pathname]);
+  return null;
+}
+
+export default function BrowserApp() {
+  return (
+    <BrowserRouter>
+      <TitleSync />
+      <BrowserRoutes />
+    </BrowserRouter>
+  );
+}

@@ -1,0 +1,96 @@
+import type { ReactElement } from "react";
+import { Navigate, Outlet, Route, Routes } from "react-router";
+import { OrgFeatureProvider } from "../../lib/org/OrgFeatureProvider";
+import { FeatureGate } from "../guards/FeatureGate";
+import { OnboardingGate } from "../guards/OnboardingGate";
+import { RequireSession } from "../guards/RequireSession";
+import { LazyPage } from "./LazyPage";
+import { LoginPage, NotYetAvailablePage } from "./pages";
+import { ProjectEditRedirect, RedirectKeepingQuery } from "./redirects";
+
+interface GuardedRoute {
+  path: string;
+  /** Shown by the not-available page until the route's page is built. */
+  name: string;
+  feature?: string;
+  element?: ReactElement;
+}
+
+function notYetAvailable(name: string): ReactElement {
+  return <LazyPage page={NotYetAvailablePage} title={name} />;
+}
+
+/** Pages behind the session, the feature provider and the onboarding check. */
+export const GUARDED_BROWSER_ROUTES: GuardedRoute[] = [
+  { path: "/day", name: "Day" },
+  { path: "/week", name: "Week" },
+  { path: "/my-work", name: "My Work", feature: "my_work_items" },
+  { path: "/projects", name: "Projects" },
+  { path: "/projects/:id", name: "Project" },
+  { path: "/projects/:id/edit", name: "Project", element: <ProjectEditRedirect /> },
+  { path: "/people", name: "People" },
+  { path: "/reports", name: "Reports", feature: "reporting" },
+  { path: "/invoices", name: "Invoices", feature: "invoices" },
+  { path: "/estimates", name: "Estimates", feature: "estimates" },
+  { path: "/estimates/:id/proposal", name: "Proposal", feature: "estimates" },
+  { path: "/settings/finance", name: "Finance settings", feature: "finance" },
+  { path: "/expenses", name: "Expenses", feature: "expenses" },
+  { path: "/approvals", name: "Approvals", feature: "approvals" },
+  { path: "/clients", name: "Clients", feature: "clients" },
+  { path: "/clients/:id", name: "Client", feature: "clients" },
+  { path: "/track", name: "Track time" },
+  { path: "/settings", name: "Org settings" },
+  { path: "/my-settings", name: "My settings" },
+  { path: "/settings/activities", name: "Activities" },
+  { path: "/settings/phases", name: "Phases", feature: "project_phases" },
+  { path: "/settings/project-templates", name: "Project templates" },
+  { path: "/settings/migration", name: "Time tracking import", feature: "time_import" },
+  { path: "/settings/smartsheet", name: "Smartsheet settings", feature: "smartsheet" },
+  { path: "/platform-admin", name: "Platform admin" },
+];
+
+function guardedElement(route: GuardedRoute): ReactElement {
+  const page = route.element ?? notYetAvailable(route.name);
+  return route.feature ? <FeatureGate feature={route.feature}>{page}</FeatureGate> : page;
+}
+
+function SignedInTree() {
+  return (
+    <RequireSession>
+      <OrgFeatureProvider>
+        <Outlet />
+      </OrgFeatureProvider>
+    </RequireSession>
+  );
+}
+
+function OnboardedTree() {
+  return (
+    <OnboardingGate>
+      <Outlet />
+    </OnboardingGate>
+  );
+}
+
+export function BrowserRoutes() {
+  return (
+    <Routes>
+      <Route path="/login" element={<LazyPage page={LoginPage} />} />
+      <Route path="/customer-authorisations/:token" element={notYetAvailable("Customer authorisation")} />
+      <Route path="/members" element={<RedirectKeepingQuery to="/people" />} />
+      <Route path="/smartsheet" element={<RedirectKeepingQuery to="/settings/smartsheet" />} />
+      <Route element={<SignedInTree />}>
+        <Route
+          path="/onboarding"
+          element={<FeatureGate feature="setup_guide">{notYetAvailable("Workspace setup")}</FeatureGate>}
+        />
+        <Route element={<OnboardedTree />}>
+          {GUARDED_BROWSER_ROUTES.map((route) => (
+            <Route key={route.path} path={route.path} element={guardedElement(route)} />
+          ))}
+        </Route>
+      </Route>
+      <Route path="*" element={<Navigate to="/day" replace />} />
+    </Routes>
+  );
+}

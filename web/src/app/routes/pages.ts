@@ -1,0 +1,6 @@
+// Each page is its own lazily loaded chunk. Routes whose page is not built
+// yet share the one clearly marked "not available yet" page.
+import { lazy } from "react";
+
+export const LoginPage = lazy(() => import("../../pages/signin/LoginPage"));
+export const NotYetAvailablePage = lazy(() => import("../NotYetAvailablePage"));

@@ -1,0 +1,36 @@
+import type { ReactNode } from "react";
+import { Modal } from "./Modal";
+
+export const WORKING_LABEL = "Working…";
+
+interface Props {
+  title: ReactNode;
+  body?: ReactNode;
+  confirmLabel?: string;
+  cancelLabel?: string;
+  destructive?: boolean;
+  busy?: boolean;
+  onConfirm: () => void;
+  onCancel: () => void;
+}
+
+/** Asks before an action; the safe choice (cancel) has the focus. */
+export function ConfirmDialog({ title, body, confirmLabel = "Delete", cancelLabel = "Cancel", destructive = true, busy = false, onConfirm, onCancel }: Props) {
+  return (
+    <Modal title={title} description={body} role="alertdialog" onClose={onCancel}>
+      <div className="dialog__actions">
+        <button type="button" className="button button--secondary" onClick={onCancel} data-autofocus>
+          {cancelLabel}
+        </button>
+        <button
+          type="button"
+          className={`button ${destructive ? "button--danger" : "button--primary"}`}
+          onClick={onConfirm}
+          disabled={busy}
+        >
+          {busy ? WORKING_LABEL : confirmLabel}
+        </button>
+      </div>
+    </Modal>
+  );
+}
