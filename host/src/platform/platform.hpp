@@ -141,9 +141,13 @@ class LaunchAtLogin {
 // enforces that, cannot be reached.
 class InstanceLock {
  public:
+  enum class Outcome {
+    acquired,        // this process holds the lock until it exits
+    held_elsewhere,  // another instance runs
+    unavailable,     // the lock cannot be taken at all (no place for it)
+  };
   virtual ~InstanceLock() = default;
-  // True when this process now holds the lock (until it exits).
-  virtual bool try_acquire() = 0;
+  virtual Outcome try_acquire() = 0;
 };
 
 }  // namespace orvane_desktop_lib::platform

@@ -23,8 +23,8 @@ std::string_view json_type_name(const nlohmann::json& value) {
 
 }  // namespace
 
-ArgReader::ArgReader(std::string subject, const nlohmann::json& args)
-    : subject_(std::move(subject)), args_(args) {
+ArgReader::ArgReader(std::string subject, nlohmann::json args)
+    : subject_(std::move(subject)), args_(std::move(args)) {
   // Calls without arguments may send null; anything else must be an object.
   if (!args_.is_object() && !args_.is_null()) {
     error_ = "invalid args for " + subject_ + ": arguments must be an object, not " +

@@ -18,7 +18,7 @@ namespace orvane_desktop_lib::bridge {
 class ArgReader {
  public:
   // `subject` names the call in error texts, e.g. "command keychain_set".
-  ArgReader(std::string subject, const nlohmann::json& args);
+  ArgReader(std::string subject, nlohmann::json args);
 
   std::optional<std::string> string(std::string_view name);
   std::optional<bool> boolean(std::string_view name);
@@ -35,7 +35,7 @@ class ArgReader {
   void mistyped(std::string_view name, std::string_view type, const nlohmann::json& value);
 
   std::string subject_;
-  const nlohmann::json& args_;
+  nlohmann::json args_;
   std::string error_;
 };
 

@@ -165,10 +165,18 @@ int run_application(const config::BuildConfig& config, const assets::AssetTable&
   std::optional<FileInstanceLock> fallback_lock;
   if (g_application_get_dbus_connection(application) == nullptr) {
     fallback_lock.emplace(fallback_lock_path(config));
-    if (!fallback_lock->try_acquire()) {
-      std::fputs("velmora-time: already running (no session bus; the running instance holds the lock)\n", stderr);
-      g_object_unref(host.app);
-      return 0;
+    switch (fallback_lock->try_acquire()) {
+      case platform::InstanceLock::Outcome::acquired:
+        break;
+      case platform::InstanceLock::Outcome::held_elsewhere:
+        std::fputs("velmora-time: already running (no session bus; the running instance holds the lock)\n", stderr);
+        g_object_unref(host.app);
+        return 0;
+      case platform::InstanceLock::Outcome::unavailable:
+        // Running unguarded beats not running at all.
+        std::fprintf(stderr, "velmora-time: no session bus and no instance lock at %s; not guarding against a second instance\n",
+                     fallback_lock_path(config).c_str());
+        break;
     }
   }
 

@@ -15,7 +15,7 @@ class FileInstanceLock final : public InstanceLock {
   FileInstanceLock(const FileInstanceLock&) = delete;
   FileInstanceLock& operator=(const FileInstanceLock&) = delete;
 
-  bool try_acquire() override;
+  Outcome try_acquire() override;
 
  private:
   std::string path_;

@@ -1,0 +1,112 @@
+#pragma once
+
+// Helpers for tests that run the real program on a (virtual) X display with
+// a session bus: child processes, X windows, the fixture page's reports.
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+typedef struct _XDisplay Display;
+
+namespace velmora_test {
+
+using namespace std::chrono_literals;
+
+// Polls `condition` until it holds or `timeout` passes; never a fixed sleep.
+bool wait_until(std::chrono::milliseconds timeout, const std::function<bool()>& condition);
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::string read_text(const std::filesystem::path& file);
+
+// A child process with its output in a log file. Stopped (and reaped) when
+// destroyed.
+class Process {
+ public:
+  Process(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+          std::filesystem::path log);
+  ~Process();
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+
+  pid_t pid() const { return pid_; }
+  bool running();
+  std::optional<int> wait_exit(std::chrono::milliseconds timeout);
+  void stop();
+  std::string log() const { return read_text(log_); }
+
+ private:
+  void reap(bool block);
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+  std::filesystem::path log_;
+};
+
+// Runs a short command to completion and returns its standard output.
+std::string run_command(const std::vector<std::string>& argv, const std::string& input = "");
+
+class XDisplay {
+ public:
+  XDisplay();
+  ~XDisplay();
+  XDisplay(const XDisplay&) = delete;
+  XDisplay& operator=(const XDisplay&) = delete;
+
+  // The top-level window of process `pid` whose WM_WINDOW_ROLE is `role`.
+  std::optional<unsigned long> find_window(pid_t pid, const std::string& role);
+  bool exists(unsigned long window);
+  bool is_mapped(unsigned long window);
+  std::string title(unsigned long window);
+  // What a window manager sends when the person clicks the close button.
+  void request_close(unsigned long window);
+
+ private:
+  Display* display_;
+};
+
+// The integration test's HTTP listener: collects the fixture page's reports
+// and remembers every other request that reached it.
+class ReportListener {
+ public:
+  explicit ReportListener(int port);
+  ~ReportListener();
+  ReportListener(const ReportListener&) = delete;
+  ReportListener& operator=(const ReportListener&) = delete;
+
+  bool listening() const { return listening_; }
+  std::optional<nlohmann::json> report(const std::string& step);
+  std::optional<nlohmann::json> wait_for(const std::string& step, std::chrono::milliseconds timeout);
+  std::vector<std::string> other_requests();
+
+ private:
+  httplib::Server server_;
+  std::thread thread_;
+  bool listening_ = false;
+  std::mutex lock_;
+  std::vector<nlohmann::json> reports_;
+  std::vector<std::string> other_requests_;
+};
+
+}  // namespace velmora_test

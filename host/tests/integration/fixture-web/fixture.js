@@ -1,0 +1,61 @@
+// Drives the host bridge from inside the host and reports every outcome to
+// the integration test's HTTP listener.
+const listener = "http://127.0.0.1:@VELMORA_FIXTURE_PORT@";
+const view = Math.random().toString(36).slice(2);
+
+async function report(step, outcome) {
+  // A text/plain POST needs no CORS preflight.
+  await fetch(`${listener}/report`, { method: "POST", body: JSON.stringify({ view, step, ...outcome }) });
+}
+
+async function call(kind, name, args) {
+  const host = window.__VELMORA_HOST__;
+  try {
+    const value = await (kind === "command" ? host.invoke(name, args) : host.facility(name, args));
+    return { ok: true, value: value === undefined ? "undefined" : value };
+  } catch (failure) {
+    return { ok: false, error: failure instanceof Error ? failure.message : String(failure) };
+  }
+}
+
+async function main() {
+  const host = window.__VELMORA_HOST__;
+  await report("bridge", {
+    present: typeof host === "object" && host !== null,
+    frozen: Object.isFrozen(host) && Object.isFrozen(window.__VELMORA_HOST_INTERNALS__),
+    origin: location.origin,
+  });
+  if (!host) return;
+
+  const steps = [
+    ["frontend_ready", "command", "frontend_ready", {}],
+    ["keychain_get_from_tool", "command", "keychain_get", { key: "fixture-from-tool" }],
+    ["keychain_set_from_page", "command", "keychain_set", { key: "fixture-from-page", value: "written by the page" }],
+    ["keychain_set_empty", "command", "keychain_set", { key: "fixture-empty", value: "" }],
+    ["keychain_get_empty", "command", "keychain_get", { key: "fixture-empty" }],
+    ["keychain_get_missing", "command", "keychain_get", { key: "fixture-never-written" }],
+    ["keychain_delete_missing", "command", "keychain_delete", { key: "fixture-never-written" }],
+    ["bad_args", "command", "keychain_set", { key: "fixture-bad" }],
+    ["unknown_command", "command", "take_pending_native_events", {}],
+    ["app_name", "facility", "app.name", {}],
+    ["app_version", "facility", "app.version", {}],
+    ["app_identifier", "facility", "app.identifier", {}],
+    ["set_title", "facility", "window.set_title", { title: "Fixture title" }],
+    ["open_file_url", "facility", "opener.open_url", { url: "file:///etc/passwd" }],
+    ["shortcut_facility", "facility", "global_shortcut.register", { shortcut: "Ctrl+Q" }],
+  ];
+  for (const [step, kind, name, args] of steps) {
+    await report(step, await call(kind, name, args));
+  }
+
+  // Links and window.open to the web must go to the system browser; the page
+  // stays where it is.
+  document.getElementById("external-link").click();
+  window.open(`${listener}/external-page?via=window-open`);
+  await new Promise((resolve) => setTimeout(resolve, 0));
+  await report("after_navigation", { href: location.href });
+
+  await report("done", {});
+}
+
+main().catch((failure) => report("crashed", { error: String(failure) }));

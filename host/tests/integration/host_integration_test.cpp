@@ -1,0 +1,242 @@
+// Runs the real program (and its fixture build) on the session's display,
+// bus and keyring. Every wait is bounded by a deadline.
+
+#include "desktop_harness.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace velmora_test {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+constexpr auto kStartTimeout = 30s;
+constexpr auto kStepTimeout = 15s;
+const std::string kAppId = VELMORA_TEST_APP_ID;
+const std::string kListener = "http://127.0.0.1:" + std::to_string(VELMORA_FIXTURE_PORT);
+
+// A private home for one launch: fresh web storage and a default browser
+// that only records the URLs it is given.
+class HostTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(data_home() / "applications");
+    fs::create_directories(config_home());
+    fs::path recorder = home.path() / "record-url.sh";
+    std::ofstream(recorder) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << opened_file().string() << "'\n";
+    fs::permissions(recorder, fs::perms::owner_all);
+    std::ofstream(data_home() / "applications" / "velmora-test-recorder.desktop")
+        << "[Desktop Entry]\nType=Application\nName=URL recorder\nNoDisplay=true\n"
+        << "Exec=" << recorder.string() << " %u\n"
+        << "MimeType=x-scheme-handler/http;x-scheme-handler/https;\n";
+    std::ofstream(config_home() / "mimeapps.list")
+        << "[Default Applications]\n"
+        << "x-scheme-handler/http=velmora-test-recorder.desktop\n"
+        << "x-scheme-handler/https=velmora-test-recorder.desktop\n";
+  }
+
+  fs::path data_home() const { return home.path() / "data"; }
+  fs::path config_home() const { return home.path() / "config"; }
+  fs::path opened_file() const { return home.path() / "opened-urls.txt"; }
+
+  std::map<std::string, std::string> environment() const {
+    auto env = extra_env;
+    env["XDG_DATA_HOME"] = data_home().string();
+    env["XDG_CONFIG_HOME"] = config_home().string();
+    env["XDG_CACHE_HOME"] = (home.path() / "cache").string();
+    env["NO_AT_BRIDGE"] = "1";
+    return env;
+  }
+
+  std::unique_ptr<Process> launch(const std::string& exe, const std::string& name,
+                                  std::vector<std::string> arguments = {}) {
+    arguments.insert(arguments.begin(), exe);
+    return std::make_unique<Process>(arguments, environment(), home.path() / (name + ".log"));
+  }
+
+  // Waits until both app windows of `host` exist; fails the test otherwise.
+  void wait_for_windows(Process& host) {
+    ASSERT_TRUE(wait_until(kStartTimeout, [&] {
+      main_window = x.find_window(host.pid(), "main");
+      popover = x.find_window(host.pid(), "popover");
+      return main_window && popover;
+    })) << "windows of the host did not appear; log:\n"
+        << host.log();
+  }
+
+  TempDir home;
+  XDisplay x;
+  std::map<std::string, std::string> extra_env;
+  std::optional<unsigned long> main_window;
+  std::optional<unsigned long> popover;
+};
+
+TEST_F(HostTest, StartsWithBothWindowsHiddenAndTheEmbeddedClientReportsReady) {
+  auto host = launch(VELMORA_HOST_EXE, "host");
+  wait_for_windows(*host);
+  EXPECT_FALSE(x.is_mapped(*main_window));
+  EXPECT_FALSE(x.is_mapped(*popover));
+  EXPECT_EQ(x.title(*main_window), VELMORA_TEST_PRODUCT_NAME);
+
+  // The built client sends frontend_ready once it has mounted.
+  EXPECT_TRUE(wait_until(kStartTimeout, [&] {
+    return host->log().find("[self-heal] web client reported ready") != std::string::npos;
+  })) << host->log();
+  EXPECT_FALSE(x.is_mapped(*main_window));
+  EXPECT_FALSE(x.is_mapped(*popover));
+  EXPECT_TRUE(host->running());
+}
+
+TEST_F(HostTest, SecondLaunchShowsThePopoverAndExitsWhileTheFirstRunsOn) {
+  auto host = launch(VELMORA_HOST_EXE, "host");
+  wait_for_windows(*host);
+  ASSERT_TRUE(wait_until(kStartTimeout, [&] {
+    return host->log().find("[self-heal] web client reported ready") != std::string::npos;
+  }));
+
+  auto second = launch(VELMORA_HOST_EXE, "second", {"velmoratime://callback?code=secret-code-123"});
+  EXPECT_EQ(second->wait_exit(kStepTimeout), 0) << second->log();
+  EXPECT_TRUE(wait_until(kStepTimeout, [&] { return x.is_mapped(*popover); }));
+  EXPECT_FALSE(x.is_mapped(*main_window));
+  EXPECT_TRUE(host->running());
+  EXPECT_FALSE(x.find_window(second->pid(), "main").has_value());
+  // The link reached the running process, which never writes its code out.
+  EXPECT_TRUE(wait_until(kStepTimeout, [&] { return host->log().find("sign-in link arrived") != std::string::npos; }));
+  EXPECT_EQ(host->log().find("secret-code-123"), std::string::npos);
+
+  fs::create_directories(VELMORA_TEST_ARTIFACTS);
+  fs::path shot = fs::path(VELMORA_TEST_ARTIFACTS) / "popover.png";
+  fs::remove(shot);
+  // The first frames after mapping may still be blank: keep the first shot
+  // that shows something drawn (more than one colour).
+  bool painted = wait_until(kStepTimeout, [&] {
+    run_command({"import", "-window", std::to_string(*popover), shot.string()});
+    return fs::exists(shot) && run_command({"identify", "-format", "%k", shot.string()}) != "1";
+  });
+  EXPECT_TRUE(painted) << "the popover shows nothing drawn; last shot at " << shot;
+}
+
+TEST_F(HostTest, ClosingMainHidesItAndTheProcessLivesOn) {
+  auto host = launch(VELMORA_HOST_EXE, "host");
+  wait_for_windows(*host);
+
+  x.request_close(*main_window);
+  // A second launch is handled after the close request that came first; once
+  // its popover shows, the close has been dealt with.
+  auto second = launch(VELMORA_HOST_EXE, "second");
+  EXPECT_EQ(second->wait_exit(kStepTimeout), 0) << second->log();
+  ASSERT_TRUE(wait_until(kStepTimeout, [&] { return x.is_mapped(*popover); }));
+
+  EXPECT_TRUE(host->running()) << host->log();
+  EXPECT_TRUE(x.exists(*main_window)) << "main was destroyed instead of hidden";
+  EXPECT_FALSE(x.is_mapped(*main_window));
+  EXPECT_EQ(x.find_window(host->pid(), "main"), main_window);
+}
+
+TEST_F(HostTest, WithoutASessionBusASecondInstanceStillExits) {
+  extra_env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + (home.path() / "no-bus").string();
+  auto host = launch(VELMORA_HOST_EXE, "host");
+  wait_for_windows(*host);
+
+  auto second = launch(VELMORA_HOST_EXE, "second");
+  EXPECT_EQ(second->wait_exit(kStartTimeout), 0) << second->log();
+  EXPECT_NE(second->log().find("already running"), std::string::npos) << second->log();
+  EXPECT_TRUE(host->running());
+}
+
+// The fixture build serves a page that calls the bridge and reports back.
+class FixtureTest : public HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    ASSERT_TRUE(listener.listening()) << "port " << VELMORA_FIXTURE_PORT << " is taken";
+  }
+
+  std::unique_ptr<Process> launch_fixture() {
+    auto host = launch(VELMORA_FIXTURE_EXE, "fixture");
+    auto done = listener.wait_for("done", kStartTimeout);
+    EXPECT_TRUE(done.has_value()) << "the fixture page did not finish; crashed: "
+                                  << listener.report("crashed").value_or(json()).dump() << "\nlog:\n"
+                                  << host->log();
+    return host;
+  }
+
+  json step(const std::string& name) { return listener.report(name).value_or(json{{"missing", name}}); }
+
+  ReportListener listener{VELMORA_FIXTURE_PORT};
+};
+
+json answered(const json& value) { return {{"ok", true}, {"value", value}}; }
+json failed(const std::string& text) { return {{"ok", false}, {"error", text}}; }
+
+json outcome(const json& report) {
+  json result = report;
+  result.erase("view");
+  result.erase("step");
+  return result;
+}
+
+TEST_F(FixtureTest, CommandsAnswerJsonAndBadCallsTheirErrorText) {
+  auto host = launch_fixture();
+
+  auto bridge = step("bridge");
+  EXPECT_EQ(bridge.value("present", false), true);
+  EXPECT_EQ(bridge.value("frozen", false), true);
+  EXPECT_EQ(bridge.value("origin", ""), "velmora-app://app");
+
+  EXPECT_EQ(outcome(step("frontend_ready")), answered(nullptr));
+  EXPECT_EQ(outcome(step("bad_args")),
+            failed("invalid args for command keychain_set: missing string argument \"value\""));
+  EXPECT_EQ(outcome(step("unknown_command")), failed("unknown command: take_pending_native_events"));
+  EXPECT_EQ(outcome(step("app_name")), answered(VELMORA_TEST_PRODUCT_NAME));
+  EXPECT_EQ(outcome(step("app_version")), answered(VELMORA_TEST_VERSION));
+  EXPECT_EQ(outcome(step("app_identifier")), answered(kAppId));
+  EXPECT_EQ(outcome(step("set_title")), answered(nullptr));
+  EXPECT_EQ(outcome(step("open_file_url")),
+            failed("only http, https and mailto URLs can be opened: file:///etc/passwd"));
+  EXPECT_EQ(outcome(step("shortcut_facility")), failed("unknown operation: global_shortcut.register"));
+
+  wait_for_windows(*host);
+  EXPECT_TRUE(wait_until(kStepTimeout, [&] { return x.title(*main_window) == "Fixture title"; }))
+      << x.title(*main_window);
+  EXPECT_TRUE(host->log().find("[self-heal] web client reported ready") != std::string::npos);
+}
+
+TEST_F(FixtureTest, KeychainItemsAreSharedWithOtherSecretServiceClients) {
+  run_command({"secret-tool", "store", "--label=written by secret-tool", "service", kAppId, "account",
+               "fixture-from-tool"},
+              "stored by secret-tool");
+  run_command({"secret-tool", "clear", "service", kAppId, "account", "fixture-from-page"});
+  auto host = launch_fixture();
+
+  EXPECT_EQ(outcome(step("keychain_get_from_tool")), answered("stored by secret-tool"));
+  EXPECT_EQ(outcome(step("keychain_set_from_page")), answered(nullptr));
+  EXPECT_EQ(run_command({"secret-tool", "lookup", "service", kAppId, "account", "fixture-from-page"}),
+            "written by the page");
+  EXPECT_EQ(outcome(step("keychain_get_empty")), answered(""));
+  EXPECT_EQ(outcome(step("keychain_get_missing")), answered(nullptr));
+  EXPECT_EQ(outcome(step("keychain_delete_missing")), answered(nullptr));
+}
+
+TEST_F(FixtureTest, ExternalLinksGoToTheSystemBrowserAndNeverLoadInTheWindow) {
+  auto host = launch_fixture();
+  const std::string link = kListener + "/external-page?via=link";
+  EXPECT_TRUE(wait_until(kStepTimeout, [&] { return read_text(opened_file()).find(link) != std::string::npos; }))
+      << "opened: " << read_text(opened_file()) << "\nlog:\n" << host->log();
+
+  auto after = step("after_navigation");
+  EXPECT_EQ(after.value("href", "").rfind("velmora-app://app/", 0), 0u) << after.dump();
+  // The web page itself was never fetched by the app windows.
+  EXPECT_TRUE(listener.other_requests().empty());
+}
+
+}  // namespace
+}  // namespace velmora_test
