@@ -1,0 +1,430 @@
+// Sign-in, token renewal and sessions.
+#include <algorithm>
+
+#include "api/context.h"
+#include "api/serialize.h"
+#include "auth/signin_page.h"
+#include "util/crypto.h"
+
+namespace velmora::api {
+
+namespace {
+
+constexpr const char* kRefreshCookie = "velmora_refresh";
+constexpr const char* kCookiePath = "/api/auth";
+
+struct Issued {
+  std::string sessionId, accessToken, refreshToken;
+};
+
+std::string issueAccessToken(Repo& repo, const Ctx& ctx, const std::string& sessionId) {
+  const std::string token = randomToken();
+  repo.insertAccessToken(sha256Hex(token), sessionId, ctx.now + ctx.config.accessTokenTtl);
+  return token;
+}
+
+std::string issueRefreshToken(Repo& repo, const Ctx& ctx, const std::string& sessionId) {
+  const std::string token = randomToken();
+  repo.insertRefreshToken({sha256Hex(token), sessionId, ctx.now, std::nullopt});
+  return token;
+}
+
+Issued startSession(Repo& repo, const Ctx& ctx, const std::string& userId, const std::string& orgId,
+                    const std::string& kind, OptString installationId, OptString deviceName) {
+  AuthSession s;
+  s.id = newUuid();
+  s.userId = userId;
+  s.orgId = orgId;
+  s.kind = kind;
+  s.installationId = std::move(installationId);
+  s.deviceName = std::move(deviceName);
+  const std::string ua = ctx.req.header("user-agent");
+  if (!ua.empty()) s.userAgent = ua.substr(0, 255);
+  s.createdAt = s.lastUsedAt = ctx.now;
+  s.expiresAt = ctx.now + ctx.config.refreshTokenTtl;
+  repo.insertSession(s);
+  return {s.id, issueAccessToken(repo, ctx, s.id), issueRefreshToken(repo, ctx, s.id)};
+}
+
+nlohmann::json identity(Repo& repo, const std::string& userId, const std::string& orgId) {
+  const auto user = repo.user(userId);
+  const auto org = repo.org(orgId);
+  const auto membership = repo.membership(orgId, userId);
+  if (!user || !org || !membership || membership->status != "active")
+    throw unauthorized("This account no longer has access", "ACCOUNT_INACTIVE");
+  return {{"user", userJson(*user)}, {"org", sessionOrgJson(*org, membership->role)}};
+}
+
+std::string cookieValue(const http::Request& req, const std::string& name) {
+  const std::string header = req.header("cookie");
+  std::size_t pos = 0;
+  while (pos < header.size()) {
+    auto end = header.find(';', pos);
+    if (end == std::string::npos) end = header.size();
+    std::string piece = header.substr(pos, end - pos);
+    piece.erase(0, piece.find_first_not_of(' '));
+    const auto eq = piece.find('=');
+    if (eq != std::string::npos && piece.substr(0, eq) == name) return piece.substr(eq + 1);
+    pos = end + 1;
+  }
+  return {};
+}
+
+bool secureRequest(const Ctx& ctx) {
+  return ctx.config.secureCookies || ctx.req.header("x-forwarded-proto") == "https";
+}
+
+std::string refreshCookie(const Ctx& ctx, const std::string& value, Millis maxAgeMs) {
+  std::string c = std::string(kRefreshCookie) + "=" + value + "; Path=" + kCookiePath +
+                  "; HttpOnly; SameSite=Lax; Max-Age=" + std::to_string(maxAgeMs / 1000);
+  if (secureRequest(ctx)) c += "; Secure";
+  return c;
+}
+
+// The page's own origin, as the browser would send it in Origin.
+std::string ownOrigin(const Ctx& ctx) {
+  return std::string(secureRequest(ctx) ? "https://" : "http://") + ctx.req.header("host");
+}
+
+// Cookie-authenticated calls and the sign-in form accept only same-origin
+// browser requests (and the companion's own origin for the API calls).
+void requireSameOrigin(const Ctx& ctx, bool allowAppOrigin) {
+  const std::string origin = ctx.req.header("origin");
+  if (ctx.req.header("sec-fetch-site") == "cross-site")
+    throw forbidden("Cross-site request refused", "CSRF_REFUSED");
+  if (origin.empty()) return;
+  if (origin == ownOrigin(ctx)) return;
+  if (allowAppOrigin && origin == ctx.config.appOrigin) return;
+  throw forbidden("Cross-site request refused", "CSRF_REFUSED");
+}
+
+bool isNativeClient(const std::string& client) {
+  return client == "desktop" || client == "ios" || client == "android";
+}
+
+bool isChallenge(const std::string& c) {
+  if (c.size() != 43) return false;
+  return std::all_of(c.begin(), c.end(), [](char ch) {
+    return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') ||
+           ch == '-' || ch == '_';
+  });
+}
+
+bool isWebmailDomain(const std::string& email) {
+  static const char* kDomains[] = {"gmail.com", "googlemail.com", "yahoo.com", "hotmail.com",
+                                   "outlook.com", "live.com", "icloud.com", "aol.com",
+                                   "proton.me", "protonmail.com", "gmx.com", "mail.com"};
+  const auto at = email.rfind('@');
+  if (at == std::string::npos) return false;
+  const std::string domain = email.substr(at + 1);
+  return std::any_of(std::begin(kDomains), std::end(kDomains),
+                     [&](const char* d) { return domain == d; });
+}
+
+http::Response htmlReply(int status, const std::string& html) {
+  http::Response r;
+  r.status = status;
+  r.set("Content-Type", "text/html; charset=utf-8");
+  r.set("Cache-Control", "no-store");
+  r.set("Content-Security-Policy", auth::kPageCsp);
+  r.set("X-Frame-Options", "DENY");
+  r.set("Referrer-Policy", "no-referrer");
+  r.body = html;
+  return r;
+}
+
+// Where a finished or failed sign-in goes: the app's URL scheme for native
+// clients, the web client's own pages for a browser.
+http::Response finishWithError(const SignInAttempt& attempt, const std::string& error) {
+  if (isNativeClient(attempt.client))
+    return redirect("velmoratime://auth/callback?error=" + http::percentEncode(error));
+  return redirect("/login?error=" + http::percentEncode(error));
+}
+
+std::string lowerTrim(std::string s) {
+  s.erase(0, s.find_first_not_of(" \t\r\n"));
+  s.erase(s.find_last_not_of(" \t\r\n") + 1);
+  std::transform(s.begin(), s.end(), s.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+http::Response signInStart(Ctx& ctx) {
+  const auto* region = ctx.query("region");
+  const auto* client = ctx.query("client");
+  const auto* challenge = ctx.query("app_challenge");
+  const std::string r = region ? *region : "us";
+  if (r != "us" && r != "eu" && r != "au")
+    return htmlReply(400, auth::messagePage("Sign-in unavailable", "Unknown sign-in region."));
+  std::string kind = client && !client->empty() ? *client : "browser";
+  if (!isNativeClient(kind) && kind != "browser")
+    return htmlReply(400, auth::messagePage("Sign-in unavailable", "Unknown client kind."));
+  if (isNativeClient(kind) && (!challenge || !isChallenge(*challenge)))
+    return htmlReply(400, auth::messagePage("Sign-in unavailable",
+                                            "The app did not send a valid proof key. Start again from the app."));
+  if (!isNativeClient(kind) && challenge) kind = "desktop";  // a challenge means an app is waiting
+
+  const std::string token = randomToken();
+  std::vector<Person> people;
+  std::string orgName;
+  ctx.store.write([&](Repo& repo) {
+    repo.deleteExpiredAuthRecords(ctx.now);
+    repo.insertSignInAttempt({sha256Hex(token), kind, challenge ? OptString(*challenge) : std::nullopt,
+                              r, ctx.now + ctx.config.signInPageTtl});
+    people = repo.people();
+    if (!people.empty())
+      if (auto org = repo.org(people.front().membership.orgId)) orgName = org->name;
+  });
+  return htmlReply(200, auth::signInPage(people, token, orgName, ""));
+}
+
+http::Response signInCallback(Ctx& ctx) {
+  try {
+    requireSameOrigin(ctx, false);
+  } catch (const ApiError&) {
+    return htmlReply(403, auth::messagePage("Sign-in refused", "This form must be sent from its own page."));
+  }
+  auto form = http::parseFormEncoded(ctx.req.body);
+  const std::string attemptToken = form["attempt"];
+  std::string email = lowerTrim(form.count("use_typed") ? form["typed_email"] : form["email"]);
+
+  std::optional<SignInAttempt> attempt;
+  std::optional<Person> person;
+  std::optional<Issued> issued;
+  std::string code;
+  ctx.store.write([&](Repo& repo) {
+    attempt = repo.takeSignInAttempt(sha256Hex(attemptToken));
+    if (!attempt || attempt->expiresAt <= ctx.now) {
+      attempt.reset();
+      return;
+    }
+    if (email.empty() || email.size() > 254) return;
+    const auto user = repo.userByEmail(email);
+    if (!user) return;
+    const auto membership = repo.primaryMembership(user->id);
+    if (!membership) return;
+    person = Person{*user, *membership};
+    if (isNativeClient(attempt->client)) {
+      code = randomToken();
+      repo.insertAuthCode({sha256Hex(code), user->id, membership->orgId, *attempt->challenge,
+                           ctx.now + ctx.config.authCodeTtl, std::nullopt, std::nullopt});
+    } else {
+      issued = startSession(repo, ctx, user->id, membership->orgId, "web", std::nullopt, std::nullopt);
+    }
+  });
+
+  if (!attempt)
+    return htmlReply(400, auth::messagePage("Sign-in expired",
+                                            "This sign-in page has expired or was already used. Start signing in again."));
+  if (email.empty()) return finishWithError(*attempt, "smartsheet");
+  if (!person) return finishWithError(*attempt, isWebmailDomain(email) ? "webmail" : "registration_closed");
+  if (isNativeClient(attempt->client))
+    return redirect("velmoratime://auth/callback?code=" + http::percentEncode(code));
+  auto r = redirect("/day");
+  r.set("Set-Cookie", refreshCookie(ctx, issued->refreshToken, ctx.config.refreshTokenTtl));
+  return r;
+}
+
+http::Response availability(Ctx&) {
+  return jsonReply(200, {{"selfServeSignupEnabled", false},
+                         {"smartsheetRegions", nlohmann::json::array({"us", "eu", "au"})}});
+}
+
+http::Response nativeExchange(Ctx& ctx) {
+  const Body body = ctx.body();
+  const std::string code = body.requiredString("code", 128);
+  const std::string verifier = body.requiredString("code_verifier", 128);
+  const std::string installationId = body.requiredUuid("installation_id");
+  const auto deviceName = body.string("device_name", 255).value;
+  // RFC 7636 verifiers: 43 to 128 unreserved characters.
+  const bool verifierOk = verifier.size() >= 43 &&
+                          std::all_of(verifier.begin(), verifier.end(), [](char c) {
+                            return std::isalnum(static_cast<unsigned char>(c)) || c == '-' ||
+                                   c == '.' || c == '_' || c == '~';
+                          });
+  if (!verifierOk) throw badRequest("code_verifier is malformed");
+
+  nlohmann::json reply;
+  std::optional<ApiError> refusal;
+  ctx.store.write([&](Repo& repo) {
+    const std::string hash = sha256Hex(code);
+    const auto stored = repo.authCode(hash);
+    if (!stored) {
+      refusal = ApiError(400, "INVALID_CODE", "The sign-in code is not valid. Please sign in again.");
+      return;
+    }
+    if (stored->usedAt) {
+      // A replayed code may have been intercepted: end what it produced.
+      if (stored->sessionId) repo.revokeSession(*stored->sessionId, ctx.now);
+      refusal = ApiError(400, "CODE_REUSED", "This sign-in code was already used. Please sign in again.");
+      return;
+    }
+    if (stored->expiresAt <= ctx.now) {
+      repo.markAuthCodeUsed(hash, ctx.now, "");
+      refusal = ApiError(400, "CODE_EXPIRED", "The sign-in code has expired. Please sign in again.");
+      return;
+    }
+    if (!constantTimeEquals(proofKeyChallenge(verifier), stored->challenge)) {
+      repo.markAuthCodeUsed(hash, ctx.now, "");
+      refusal = ApiError(400, "PROOF_KEY_MISMATCH", "The sign-in could not be verified. Please sign in again.");
+      return;
+    }
+    std::string installation = installationId;
+    std::transform(installation.begin(), installation.end(), installation.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const auto issued = startSession(repo, ctx, stored->userId, stored->orgId, "native", installation, deviceName);
+    repo.markAuthCodeUsed(hash, ctx.now, issued.sessionId);
+    reply = identity(repo, stored->userId, stored->orgId);
+    reply["access_token"] = issued.accessToken;
+    reply["refresh_token"] = issued.refreshToken;
+  });
+  if (refusal) throw *refusal;
+  return jsonReply(200, reply);
+}
+
+// Looks up a refresh token's live session; answers the refusal otherwise.
+struct RenewalCheck {
+  std::optional<AuthSession> session;
+  std::optional<ApiError> refusal;
+};
+
+RenewalCheck checkRefreshToken(Repo& repo, const Ctx& ctx, const std::string& hash) {
+  const auto token = repo.refreshToken(hash);
+  if (!token) return {std::nullopt, unauthorized("Refresh token is not valid", "INVALID_REFRESH_TOKEN")};
+  auto session = repo.session(token->sessionId);
+  if (!session || session->revokedAt || session->expiresAt <= ctx.now)
+    return {std::nullopt, unauthorized("The session has ended", "SESSION_ENDED")};
+  if (token->rotatedAt) {
+    // A rotated token came back: someone else holds a copy. End the session.
+    repo.revokeSession(session->id, ctx.now);
+    return {std::nullopt, unauthorized("Refresh token was already used; the session has been ended",
+                                       "REFRESH_TOKEN_REUSED")};
+  }
+  return {session, std::nullopt};
+}
+
+http::Response nativeRefresh(Ctx& ctx) {
+  const Body body = ctx.body();
+  const std::string token = body.requiredString("refresh_token", 128);
+  const auto installationId = body.uuid("installation_id").value;
+  nlohmann::json reply;
+  std::optional<ApiError> refusal;
+  ctx.store.write([&](Repo& repo) {
+    const std::string hash = sha256Hex(token);
+    auto check = checkRefreshToken(repo, ctx, hash);
+    if (check.refusal) {
+      refusal = check.refusal;
+      return;
+    }
+    auto& session = *check.session;
+    if (session.kind != "native") {
+      refusal = unauthorized("Refresh token is not valid", "INVALID_REFRESH_TOKEN");
+      return;
+    }
+    std::string installation = installationId.value_or("");
+    std::transform(installation.begin(), installation.end(), installation.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (session.installationId && installation != *session.installationId) {
+      refusal = unauthorized("Refresh token belongs to another installation", "INSTALLATION_MISMATCH");
+      return;
+    }
+    repo.markRefreshRotated(hash, ctx.now);
+    repo.touchSession(session.id, ctx.now);
+    reply = identity(repo, session.userId, session.orgId);
+    reply["access_token"] = issueAccessToken(repo, ctx, session.id);
+    reply["refresh_token"] = issueRefreshToken(repo, ctx, session.id);
+  });
+  if (refusal) throw *refusal;
+  return jsonReply(200, reply);
+}
+
+// The browser's renewal: the HttpOnly cookie is the credential. It is not
+// rotated, because several tabs renew at the same moment and would otherwise
+// trip the reuse detection; it ends with its session.
+http::Response cookieRefresh(Ctx& ctx) {
+  requireSameOrigin(ctx, true);
+  const std::string token = cookieValue(ctx.req, kRefreshCookie);
+  if (token.empty()) throw unauthorized("No session", "NO_SESSION");
+  nlohmann::json reply;
+  std::optional<ApiError> refusal;
+  ctx.store.write([&](Repo& repo) {
+    auto check = checkRefreshToken(repo, ctx, sha256Hex(token));
+    if (check.refusal || check.session->kind != "web") {
+      refusal = check.refusal.value_or(unauthorized("No session", "NO_SESSION"));
+      return;
+    }
+    repo.touchSession(check.session->id, ctx.now);
+    reply = identity(repo, check.session->userId, check.session->orgId);
+    reply["access_token"] = issueAccessToken(repo, ctx, check.session->id);
+  });
+  if (refusal) {
+    http::Response r = errorReply(refusal->status(), refusal->code(), refusal->what());
+    r.set("Set-Cookie", refreshCookie(ctx, "", 0));
+    return r;
+  }
+  return jsonReply(200, reply);
+}
+
+http::Response logout(Ctx& ctx) {
+  const std::string auth = ctx.req.header("authorization");
+  const std::string cookie = cookieValue(ctx.req, kRefreshCookie);
+  ctx.store.write([&](Repo& repo) {
+    if (auth.rfind("Bearer ", 0) == 0)
+      if (auto caller = repo.callerForAccessToken(sha256Hex(auth.substr(7)), ctx.now))
+        repo.revokeSession(caller->sessionId, ctx.now);
+    if (!cookie.empty())
+      if (auto token = repo.refreshToken(sha256Hex(cookie))) repo.revokeSession(token->sessionId, ctx.now);
+  });
+  auto r = noContent();
+  r.set("Set-Cookie", refreshCookie(ctx, "", 0));
+  return r;
+}
+
+http::Response listSessions(Ctx& ctx) {
+  nlohmann::json list = nlohmann::json::array();
+  ctx.store.read([&](Repo& repo) {
+    for (const auto& s : repo.activeSessions(ctx.me().user.id, ctx.now))
+      list.push_back(sessionJson(s, s.id == ctx.me().sessionId));
+  });
+  return jsonReply(200, {{"sessions", list}});
+}
+
+http::Response revokeSession(Ctx& ctx) {
+  const std::string id = ctx.param("id");
+  bool found = false;
+  ctx.store.write([&](Repo& repo) {
+    const auto s = repo.session(id);
+    if (!s || s->userId != ctx.me().user.id || s->revokedAt) return;
+    repo.revokeSession(id, ctx.now);
+    found = true;
+  });
+  if (!found) throw notFound("Session");
+  return noContent();
+}
+
+http::Response me(Ctx& ctx) {
+  const auto& c = ctx.me();
+  nlohmann::json j = userJson(c.user);
+  j["isPlatformAdmin"] = c.user.isPlatformAdmin;
+  j["timezone"] = c.user.timezone;
+  j["org"] = sessionOrgJson(c.org, c.membership.role);
+  j["role"] = c.membership.role;
+  return jsonReply(200, j);
+}
+
+}  // namespace
+
+void addAuthRoutes(RouteTable& t) {
+  t.add("GET", "/auth/availability", Access::Public, availability);
+  t.add("GET", "/auth/smartsheet/start", Access::Public, signInStart);
+  t.add("POST", "/auth/smartsheet/callback", Access::Public, signInCallback);
+  t.add("POST", "/auth/native/exchange", Access::Public, nativeExchange);
+  t.add("POST", "/auth/native/refresh", Access::Public, nativeRefresh);
+  t.add("POST", "/auth/refresh", Access::Public, cookieRefresh);
+  t.add("POST", "/auth/logout", Access::Public, logout);
+  t.add("GET", "/auth/sessions", Access::Signed, listSessions);
+  t.add("DELETE", "/auth/sessions/:id", Access::Signed, revokeSession);
+  t.add("GET", "/auth/me", Access::Signed, me);
+}
+
+}  // namespace velmora::api

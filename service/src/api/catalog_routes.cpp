@@ -1,0 +1,192 @@
+// Reads of the work structure that the time-entry forms make.
+#include "api/context.h"
+#include "api/serialize.h"
+#include "util/crypto.h"
+
+namespace velmora::api {
+
+namespace {
+
+std::string statusQuery(const Ctx& ctx) {
+  const auto* s = ctx.query("status");
+  if (!s || s->empty() || *s == "active") return "active";
+  if (*s == "archived" || *s == "all") return *s;
+  throw badRequest("status must be one of: active, archived, all");
+}
+
+bool flagQuery(const Ctx& ctx, const std::string& key) {
+  const auto* v = ctx.query(key);
+  if (!v || v->empty() || *v == "false" || *v == "0") return false;
+  if (*v == "true" || *v == "1") return true;
+  throw badRequest(key + " must be true or false");
+}
+
+const std::string& uuidParam(const Ctx& ctx, const std::string& name, const std::string& what) {
+  const std::string& id = ctx.param(name);
+  if (!isUuid(id)) throw notFound(what);  // a malformed id names nothing here
+  return id;
+}
+
+OptString uuidQuery(const Ctx& ctx, const std::string& key) {
+  const auto* v = ctx.query(key);
+  if (!v || v->empty()) return std::nullopt;
+  if (!isUuid(*v)) throw badRequest(key + " must be a UUID");
+  return *v;
+}
+
+http::Response listProjects(Ctx& ctx) {
+  ProjectFilter f;
+  f.orgId = ctx.me().org.id;
+  f.status = statusQuery(ctx);
+  if (flagQuery(ctx, "mine") || flagQuery(ctx, "assigned_only")) f.assignedUserId = ctx.me().user.id;
+  nlohmann::json list = nlohmann::json::array();
+  ctx.store.read([&](Repo& repo) {
+    const auto pm = repo.allocationsOf(f.orgId, ctx.me().user.id);
+    for (auto p : repo.projects(f)) {
+      auto it = pm.find(p.id);
+      p.viewerIsPm = it != pm.end() && it->second;
+      list.push_back(projectJson(p));
+    }
+  });
+  return jsonReply(200, list);
+}
+
+http::Response getProject(Ctx& ctx) {
+  const auto& id = uuidParam(ctx, "id", "Project");
+  nlohmann::json j;
+  ctx.store.read([&](Repo& repo) {
+    auto p = repo.project(ctx.me().org.id, id);
+    if (!p) throw notFound("Project");
+    const auto pm = repo.allocationsOf(p->orgId, ctx.me().user.id);
+    auto it = pm.find(p->id);
+    p->viewerIsPm = it != pm.end() && it->second;
+    j = projectJson(*p);
+  });
+  return jsonReply(200, j);
+}
+
+http::Response projectPhases(Ctx& ctx) {
+  const auto& id = uuidParam(ctx, "id", "Project");
+  nlohmann::json list = nlohmann::json::array();
+  ctx.store.read([&](Repo& repo) {
+    if (!repo.project(ctx.me().org.id, id)) throw notFound("Project");
+    for (const auto& p : repo.projectPhases(ctx.me().org.id, id)) list.push_back(projectPhaseJson(p));
+  });
+  return jsonReply(200, list);
+}
+
+http::Response orgPhaseRows(Ctx& ctx) {
+  nlohmann::json list = nlohmann::json::array();
+  ctx.store.read([&](Repo& repo) {
+    for (const auto& p : repo.projectPhases(ctx.me().org.id, std::nullopt)) list.push_back(projectPhaseJson(p));
+  });
+  return jsonReply(200, list);
+}
+
+http::Response phaseCatalog(Ctx& ctx) {
+  const auto status = statusQuery(ctx);
+  nlohmann::json list = nlohmann::json::array();
+  ctx.store.read([&](Repo& repo) {
+    for (const auto& p : repo.catalogPhases(ctx.me().org.id, status)) list.push_back(phaseJson(p));
+  });
+  return jsonReply(200, list);
+}
+
+http::Response listTasks(Ctx& ctx) {
+  const auto status = statusQuery(ctx);
+  nlohmann::json list = nlohmann::json::array();
+  ctx.store.read([&](Repo& repo) {
+    std::map<std::string, EntryType> types;
+    for (auto& t : repo.entryTypes(ctx.me().org.id, "all")) types[t.id] = t;
+    std::map<std::string, std::string> phaseNames;
+    for (auto& p : repo.catalogPhases(ctx.me().org.id, "all")) phaseNames[p.id] = p.name;
+    for (const auto& t : repo.tasks(ctx.me().org.id, status)) list.push_back(taskJson(t, types, phaseNames));
+  });
+  return jsonReply(200, list);
+}
+
+http::Response listEntryTypes(Ctx& ctx) {
+  const auto status = statusQuery(ctx);
+  nlohmann::json list = nlohmann::json::array();
+  ctx.store.read([&](Repo& repo) {
+    for (const auto& t : repo.entryTypes(ctx.me().org.id, status)) list.push_back(entryTypeJson(t));
+  });
+  return jsonReply(200, list);
+}
+
+http::Response allTaskAssignments(Ctx& ctx) {
+  nlohmann::json list = nlohmann::json::array();
+  ctx.store.read([&](Repo& repo) {
+    for (const auto& a : repo.taskAssignments(ctx.me().org.id, std::nullopt)) list.push_back(taskAssignmentJson(a));
+  });
+  return jsonReply(200, list);
+}
+
+http::Response projectTaskAssignments(Ctx& ctx) {
+  const auto& id = uuidParam(ctx, "id", "Project");
+  nlohmann::json list = nlohmann::json::array();
+  ctx.store.read([&](Repo& repo) {
+    if (!repo.project(ctx.me().org.id, id)) throw notFound("Project");
+    for (const auto& a : repo.taskAssignments(ctx.me().org.id, id)) list.push_back(taskAssignmentJson(a));
+  });
+  return jsonReply(200, list);
+}
+
+http::Response projectUserAssignments(Ctx& ctx) {
+  const auto& id = uuidParam(ctx, "id", "Project");
+  nlohmann::json list = nlohmann::json::array();
+  ctx.store.read([&](Repo& repo) {
+    if (!repo.project(ctx.me().org.id, id)) throw notFound("Project");
+    for (const auto& a : repo.userAssignments(ctx.me().org.id, id))
+      list.push_back(userAssignmentJson(a, ctx.me().isManager()));
+  });
+  return jsonReply(200, list);
+}
+
+http::Response listWorkItems(Ctx& ctx) {
+  const auto projectId = uuidQuery(ctx, "project_id");
+  nlohmann::json list = nlohmann::json::array();
+  ctx.store.read([&](Repo& repo) {
+    for (const auto& w : repo.workItems(ctx.me().org.id, projectId)) list.push_back(workItemJson(w));
+  });
+  return jsonReply(200, list);
+}
+
+http::Response listMembers(Ctx& ctx) {
+  nlohmann::json list = nlohmann::json::array();
+  ctx.store.read([&](Repo& repo) {
+    for (const auto& p : repo.people()) {
+      if (p.membership.orgId != ctx.me().org.id) continue;
+      list.push_back({{"id", p.user.id}, {"userId", p.user.id}, {"name", p.user.name},
+                      {"email", p.user.email}, {"role", p.membership.role},
+                      {"status", p.membership.status},
+                      {"weeklyCapacitySeconds", p.user.weeklyCapacitySeconds}});
+    }
+  });
+  return jsonReply(200, list);
+}
+
+// No personal report is configured in this Service; the forms show none.
+http::Response myWorkReportItems(Ctx&) {
+  return jsonReply(200, {{"configured", false}, {"reportName", nullptr}, {"items", nlohmann::json::array()}});
+}
+
+}  // namespace
+
+void addCatalogRoutes(RouteTable& t) {
+  t.add("GET", "/projects", Access::Signed, listProjects);
+  t.add("GET", "/projects/:id", Access::Signed, getProject);
+  t.add("GET", "/projects/:id/phases", Access::Signed, projectPhases);
+  t.add("GET", "/projects/:id/task-assignments", Access::Signed, projectTaskAssignments);
+  t.add("GET", "/projects/:id/user-assignments", Access::Signed, projectUserAssignments);
+  t.add("GET", "/phases", Access::Signed, orgPhaseRows);
+  t.add("GET", "/phases/catalog", Access::Signed, phaseCatalog);
+  t.add("GET", "/tasks", Access::Signed, listTasks);
+  t.add("GET", "/entry-types", Access::Signed, listEntryTypes);
+  t.add("GET", "/task-assignments", Access::Signed, allTaskAssignments);
+  t.add("GET", "/work-items", Access::Signed, listWorkItems);
+  t.add("GET", "/members", Access::Signed, listMembers);
+  t.add("GET", "/smartsheet/my-work-report/items", Access::Signed, myWorkReportItems);
+}
+
+}  // namespace velmora::api

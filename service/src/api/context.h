@@ -1,0 +1,79 @@
+#pragma once
+// What a handler gets: the request, its path parameters, the caller (for
+// authenticated routes), the clock and the store.
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "api/body.h"
+#include "api/error.h"
+#include "domain/records.h"
+#include "http/message.h"
+#include "http/router.h"
+#include "storage/store.h"
+#include "util/dates.h"
+
+namespace velmora::api {
+
+struct AppConfig {
+  std::string webRoot;       // empty: no static files
+  std::string downloadsDir;  // empty: no downloads
+  std::function<Millis()> clock = systemNowMillis;
+  Millis accessTokenTtl = 15 * 60 * 1000;
+  Millis refreshTokenTtl = 30LL * 24 * 3600 * 1000;
+  Millis authCodeTtl = 5 * 60 * 1000;
+  Millis signInPageTtl = 10 * 60 * 1000;
+  std::string appOrigin = "velmora-app://app";  // the desktop companion's pages
+  bool secureCookies = false;                   // also set when the request came over https
+};
+
+struct Ctx {
+  const http::Request& req;
+  http::Params params;
+  std::optional<Caller> caller;
+  Millis now;
+  Store& store;
+  const AppConfig& config;
+
+  const Caller& me() const { return *caller; }
+  const std::string& param(const std::string& name) const { return params.at(name); }
+  Body body(bool allowEmpty = false) const { return Body::parse(req.body, allowEmpty); }
+  const std::string* query(const std::string& key) const { return req.queryValue(key); }
+};
+
+using Handler = std::function<http::Response(Ctx&)>;
+
+enum class Access { Public, Signed };
+
+struct Route {
+  Handler handler;
+  Access access;
+};
+
+class RouteTable {
+ public:
+  void add(const std::string& method, const std::string& pattern, Access access, Handler h) {
+    router_.add(method, pattern, Route{std::move(h), access});
+  }
+  const http::Router<Route>& router() const { return router_; }
+
+ private:
+  http::Router<Route> router_;
+};
+
+http::Response jsonReply(int status, const nlohmann::json& body);
+http::Response noContent();
+http::Response redirect(const std::string& location);
+http::Response errorReply(int status, const std::string& code, const std::string& message);
+
+// Route registration, one module per resource family.
+void addAuthRoutes(RouteTable& t);
+void addOrgRoutes(RouteTable& t);
+void addCatalogRoutes(RouteTable& t);
+void addTimeEntryRoutes(RouteTable& t);
+void addTrackRoutes(RouteTable& t);
+void addFavouriteRoutes(RouteTable& t);
+void addTargetRoutes(RouteTable& t);
+
+}  // namespace velmora::api

@@ -1,0 +1,150 @@
+// The caller's organisation: settings, currencies and feature switches.
+#include <algorithm>
+#include <set>
+
+#include "api/context.h"
+#include "api/serialize.h"
+
+namespace velmora::api {
+
+namespace {
+
+void requireAdmin(const Ctx& ctx) {
+  if (!ctx.me().isAdmin())
+    throw forbidden("Only organisation administrators can change this setting");
+}
+
+bool currencyManagementOn(Repo& repo, const std::string& orgId) {
+  return resolveFeatures(repo.featureSwitches(orgId)).at("currencies").enabled;
+}
+
+nlohmann::json settingsOf(Repo& repo, const std::string& orgId) {
+  const auto org = repo.org(orgId);
+  if (!org) throw notFound("Organisation");
+  return orgSettingsJson(*org, currencyManagementOn(repo, orgId));
+}
+
+http::Response getSettings(Ctx& ctx) {
+  nlohmann::json j;
+  ctx.store.read([&](Repo& repo) { j = settingsOf(repo, ctx.me().org.id); });
+  return jsonReply(200, j);
+}
+
+bool isCurrencyCode(const std::string& c) {
+  return c.size() == 3 && std::all_of(c.begin(), c.end(), [](char ch) { return ch >= 'A' && ch <= 'Z'; });
+}
+
+http::Response patchSettings(Ctx& ctx) {
+  requireAdmin(ctx);
+  const Body body = ctx.body();
+  nlohmann::json j;
+  ctx.store.write([&](Repo& repo) {
+    auto org = *repo.org(ctx.me().org.id);
+    if (auto v = body.string("name", 255); v.present) {
+      if (!v.value || v.value->empty()) throw badRequest("name is required");
+      org.name = *v.value;
+    }
+    if (auto v = body.string("timezone", 64); v.value) {
+      if (!isPlausibleTimezone(*v.value)) throw badRequest("timezone must be an IANA time-zone name");
+      org.timezone = *v.value;
+    }
+    if (auto v = body.integer("week_start_day", 1, 7); v.value) org.weekStartDay = static_cast<int>(*v.value);
+    if (auto v = body.integer("default_hourly_rate_minor", 0, 100000000000); v.present)
+      org.defaultHourlyRateMinor = v.value;
+    if (auto v = body.boolean("gamification_enabled"); v.present) {
+      if (!v.value) throw badRequest("gamification_enabled must be true or false");
+      org.gamificationEnabled = *v.value;
+    }
+    auto& p = org.proposal;
+    const auto text = [&](const char* key, OptString& field, std::size_t max) {
+      if (auto v = body.string(key, max); v.present) field = v.value;
+    };
+    text("proposal_business_name", p.businessName, 255);
+    text("proposal_label", p.label, 255);
+    text("proposal_accent_color", p.accentColor, 32);
+    text("proposal_address", p.address, 2000);
+    text("proposal_email", p.email, 254);
+    text("proposal_phone", p.phone, 64);
+    text("proposal_website", p.website, 2000);
+    text("proposal_footer", p.footer, 5000);
+    text("proposal_default_terms", p.defaultTerms, 20000);
+    text("proposal_logo_data_url", p.logoDataUrl, 700000);
+    if (p.logoDataUrl && p.logoDataUrl->rfind("data:image/", 0) != 0)
+      throw badRequest("proposal_logo_data_url must be an image data URL");
+    repo.updateOrg(org);
+    j = settingsOf(repo, org.id);
+  });
+  return jsonReply(200, j);
+}
+
+http::Response putCurrencies(Ctx& ctx) {
+  requireAdmin(ctx);
+  const Body body = ctx.body();
+  const auto& raw = body.raw();
+  auto it = raw.find("currencies");
+  if (it == raw.end() || !it->is_array()) throw badRequest("currencies must be a list");
+  if (it->size() > 200) throw badRequest("currencies must have at most 200 items");
+  std::set<std::string> codes;
+  for (const auto& c : *it) {
+    if (!c.is_string()) throw badRequest("currencies must be a list of three-letter codes");
+    std::string code = c.get<std::string>();
+    code.erase(0, code.find_first_not_of(' '));
+    code.erase(code.find_last_not_of(' ') + 1);
+    std::transform(code.begin(), code.end(), code.begin(),
+                   [](unsigned char ch) { return static_cast<char>(std::toupper(ch)); });
+    if (!isCurrencyCode(code)) throw badRequest("currencies must be a list of three-letter codes");
+    codes.insert(code);
+  }
+  auto def = body.string("defaultCurrency", 3);
+  if (def.value && !isCurrencyCode(*def.value))
+    throw badRequest("defaultCurrency must be a three-letter code");
+  nlohmann::json j;
+  ctx.store.write([&](Repo& repo) {
+    auto org = *repo.org(ctx.me().org.id);
+    if (def.value) {
+      org.defaultCurrency = *def.value;
+      codes.insert(*def.value);  // the default is always offered
+    }
+    org.activeCurrencies.assign(codes.begin(), codes.end());
+    repo.updateOrg(org);
+    j = settingsOf(repo, org.id);
+  });
+  return jsonReply(200, j);
+}
+
+http::Response getFeatures(Ctx& ctx) {
+  nlohmann::json j;
+  ctx.store.read([&](Repo& repo) {
+    j = featureSettingsJson(resolveFeatures(repo.featureSwitches(ctx.me().org.id)));
+  });
+  return jsonReply(200, j);
+}
+
+http::Response patchFeatures(Ctx& ctx) {
+  requireAdmin(ctx);
+  const Body body = ctx.body();
+  auto it = body.raw().find("features");
+  if (it == body.raw().end() || !it->is_object()) throw badRequest("features must be an object");
+  for (const auto& [key, value] : it->items()) {
+    if (!isKnownFeature(key)) throw badRequest("Unknown feature: " + key);
+    if (!value.is_boolean()) throw badRequest("features." + key + " must be true or false");
+  }
+  nlohmann::json j;
+  ctx.store.write([&](Repo& repo) {
+    for (const auto& [key, value] : it->items()) repo.setFeatureSwitch(ctx.me().org.id, key, value.get<bool>());
+    j = featureSettingsJson(resolveFeatures(repo.featureSwitches(ctx.me().org.id)));
+  });
+  return jsonReply(200, j);
+}
+
+}  // namespace
+
+void addOrgRoutes(RouteTable& t) {
+  t.add("GET", "/orgs/me", Access::Signed, getSettings);
+  t.add("PATCH", "/orgs/me", Access::Signed, patchSettings);
+  t.add("PUT", "/orgs/me/currencies", Access::Signed, putCurrencies);
+  t.add("GET", "/orgs/me/features", Access::Signed, getFeatures);
+  t.add("PATCH", "/orgs/me/features", Access::Signed, patchFeatures);
+}
+
+}  // namespace velmora::api

@@ -1,0 +1,38 @@
+#pragma once
+// Records as the web client reads them (camelCase keys).
+#include <map>
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "domain/features.h"
+#include "domain/records.h"
+
+namespace velmora::api {
+
+using nlohmann::json;
+
+json optional(const OptString& v);
+json optional(const OptInt& v);
+json instantOrNull(const OptInt& ms);
+
+json userJson(const User& u);
+// Both spellings of the week start: renewal replies use snake_case.
+json sessionOrgJson(const Org& o, const std::string& role);
+json orgSettingsJson(const Org& o, bool currencyManagementEnabled);
+json featureSettingsJson(const std::map<std::string, FeatureState>& states);
+json projectJson(const Project& p);
+json phaseJson(const Phase& p);
+json projectPhaseJson(const ProjectPhase& p);
+json entryTypeJson(const EntryType& t);
+json taskJson(const Task& t, const std::map<std::string, EntryType>& types,
+              const std::map<std::string, std::string>& phaseNames);
+json taskAssignmentJson(const TaskAssignment& a);
+json userAssignmentJson(const UserAssignment& a, bool showCosts);
+json workItemJson(const WorkItem& w);
+json timeEntryJson(const TimeEntry& e);
+json recentJson(const RecentCombination& r);
+json favouriteJson(const Favourite& f);
+json scheduleJson(const TargetSchedule& s, bool withId);
+json sessionJson(const AuthSession& s, bool current);
+
+}  // namespace velmora::api

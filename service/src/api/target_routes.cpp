@@ -1,0 +1,193 @@
+// Daily targets per person, the organisation default, and daily progress.
+#include "api/context.h"
+#include "api/serialize.h"
+#include "domain/features.h"
+#include "domain/time_rules.h"
+#include "util/crypto.h"
+
+namespace velmora::api {
+
+namespace {
+
+const char* kDays[] = {"mon", "tue", "wed", "thu", "fri", "sat", "sun"};
+
+// Reads the payload over a base schedule: PATCH may send only some fields.
+TargetSchedule readPayload(const Body& body, TargetSchedule base, bool requireAll) {
+  if (auto d = body.date("effective_from"); d.value) base.effectiveFrom = *d.value;
+  else if (requireAll || d.present) throw badRequest("Effective date is required");
+  for (std::size_t d = 0; d < 7; ++d) {
+    for (int part = 0; part < 2; ++part) {
+      const std::string key = std::string(kDays[d]) + (part == 0 ? "_total_seconds" : "_billable_seconds");
+      auto v = body.integer(key, 0, 86400);
+      if (v.value) base.seconds[d * 2 + static_cast<std::size_t>(part)] = *v.value;
+      else if (requireAll && !v.present) base.seconds[d * 2 + static_cast<std::size_t>(part)] = 0;
+      else if (v.present) throw badRequest(key + " must be a number of seconds");
+    }
+  }
+  if (auto problem = validateWeekTargets(base.seconds)) throw badRequest(*problem);
+  return base;
+}
+
+// A person of the caller's organisation whose targets the caller may see or
+// change: their own, or anyone's for admins and managers.
+std::string memberParam(Repo& repo, const Ctx& ctx) {
+  const auto& id = ctx.param("id");
+  if (!isUuid(id)) throw notFound("Member");
+  if (id != ctx.me().user.id && !ctx.me().isManager())
+    throw forbidden("Only administrators and managers can manage other people's targets");
+  const auto m = repo.membership(ctx.me().org.id, id);
+  if (!m) throw notFound("Member");
+  return id;
+}
+
+http::Response listSchedules(Ctx& ctx) {
+  nlohmann::json out = nlohmann::json::array();
+  ctx.store.read([&](Repo& repo) {
+    const auto userId = memberParam(repo, ctx);
+    for (const auto& s : repo.targetSchedules(ctx.me().org.id, userId)) out.push_back(scheduleJson(s, true));
+  });
+  return jsonReply(200, out);
+}
+
+http::Response addSchedule(Ctx& ctx) {
+  const Body body = ctx.body();
+  nlohmann::json j;
+  ctx.store.write([&](Repo& repo) {
+    const auto userId = memberParam(repo, ctx);
+    TargetSchedule s;
+    s.id = newUuid();
+    s.orgId = ctx.me().org.id;
+    s.userId = userId;
+    s = readPayload(body, s, true);
+    for (const auto& other : repo.targetSchedules(s.orgId, userId))
+      if (other.effectiveFrom == s.effectiveFrom)
+        throw conflict("TARGET_DATE_TAKEN", "A schedule already starts on this date.");
+    repo.upsertTargetSchedule(s);
+    j = scheduleJson(s, true);
+  });
+  return jsonReply(201, j);
+}
+
+TargetSchedule ownSchedule(Repo& repo, const Ctx& ctx, const std::string& userId) {
+  const auto& targetId = ctx.param("targetId");
+  for (const auto& s : repo.targetSchedules(ctx.me().org.id, userId))
+    if (s.id == targetId) return s;
+  throw notFound("Schedule");
+}
+
+http::Response changeSchedule(Ctx& ctx) {
+  const Body body = ctx.body();
+  nlohmann::json j;
+  ctx.store.write([&](Repo& repo) {
+    const auto userId = memberParam(repo, ctx);
+    auto s = readPayload(body, ownSchedule(repo, ctx, userId), false);
+    for (const auto& other : repo.targetSchedules(s.orgId, userId))
+      if (other.id != s.id && other.effectiveFrom == s.effectiveFrom)
+        throw conflict("TARGET_DATE_TAKEN", "A schedule already starts on this date.");
+    repo.upsertTargetSchedule(s);
+    j = scheduleJson(s, true);
+  });
+  return jsonReply(200, j);
+}
+
+http::Response deleteSchedule(Ctx& ctx) {
+  ctx.store.write([&](Repo& repo) {
+    const auto userId = memberParam(repo, ctx);
+    repo.deleteTargetSchedule(ownSchedule(repo, ctx, userId).id);
+  });
+  return noContent();
+}
+
+TargetSchedule orgDefault(Repo& repo, const Ctx& ctx) {
+  if (auto s = repo.orgDefaultTargets(ctx.me().org.id)) return *s;
+  auto s = derivedFromCapacity(ctx.me().org.defaultCapacitySeconds);
+  s.orgId = ctx.me().org.id;
+  s.effectiveFrom = formatDate(localDateIn(ctx.me().org.timezone, ctx.now));
+  return s;
+}
+
+http::Response getDefault(Ctx& ctx) {
+  nlohmann::json j;
+  ctx.store.read([&](Repo& repo) { j = scheduleJson(orgDefault(repo, ctx), false); });
+  return jsonReply(200, j);
+}
+
+http::Response putDefault(Ctx& ctx) {
+  if (!ctx.me().isAdmin()) throw forbidden("Only organisation administrators can set default targets");
+  const Body body = ctx.body();
+  TargetSchedule s;
+  s.orgId = ctx.me().org.id;
+  s = readPayload(body, s, true);
+  ctx.store.write([&](Repo& repo) { repo.setOrgDefaultTargets(s); });
+  return jsonReply(200, scheduleJson(s, false));
+}
+
+http::Response applyDefault(Ctx& ctx) {
+  if (!ctx.me().isAdmin()) throw forbidden("Only organisation administrators can apply default targets");
+  std::size_t count = 0;
+  ctx.store.write([&](Repo& repo) {
+    const auto def = orgDefault(repo, ctx);
+    for (const auto& userId : repo.activeMemberIds(ctx.me().org.id)) {
+      TargetSchedule s = def;
+      s.id = newUuid();
+      s.userId = userId;
+      repo.upsertTargetSchedule(s);  // replaces a schedule on that exact date
+      ++count;
+    }
+  });
+  return jsonReply(200, {{"appliedCount", count}});
+}
+
+http::Response progress(Ctx& ctx) {
+  const auto& me = ctx.me();
+  DayNumber today;
+  if (const auto* d = ctx.query("date"); d && !d->empty()) {
+    const auto parsed = parseDate(*d);
+    if (!parsed) throw badRequest("date must be a date (YYYY-MM-DD)");
+    today = *parsed;
+  } else {
+    today = localDateIn(me.user.timezone != "UTC" ? me.user.timezone : me.org.timezone, ctx.now);
+  }
+  constexpr int kLookbackDays = 60;
+  std::vector<TargetSchedule> schedules;
+  std::vector<DayLog> logs(kLookbackDays);
+  bool companionOn = false;
+  ctx.store.read([&](Repo& repo) {
+    schedules = repo.targetSchedules(me.org.id, me.user.id);
+    const auto totals = repo.dailyTotals(me.org.id, me.user.id, formatDate(today - kLookbackDays + 1),
+                                         formatDate(today), ctx.now);
+    for (int i = 0; i < kLookbackDays; ++i)
+      if (auto it = totals.find(formatDate(today - i)); it != totals.end())
+        logs[static_cast<std::size_t>(i)] = {it->second.first, it->second.second};
+    companionOn = resolveFeatures(repo.featureSwitches(me.org.id)).at("companion_pet").enabled;
+  });
+  bool manual = false;
+  for (const auto& s : schedules) manual = manual || s.effectiveFrom != kDerivedScheduleDate;
+  if (schedules.empty()) schedules.push_back(derivedFromCapacity(me.user.weeklyCapacitySeconds));
+  const auto p = computeProgress(schedules, today, logs);
+  return jsonReply(200, {{"date", formatDate(today)},
+                         {"gamificationEnabled", me.org.gamificationEnabled && companionOn},
+                         {"hasManualTargets", manual},
+                         {"totalTargetSeconds", p.totalTarget},
+                         {"totalLoggedSeconds", p.totalLogged},
+                         {"billableTargetSeconds", p.billableTarget},
+                         {"billableLoggedSeconds", p.billableLogged},
+                         {"totalFraction", p.totalFraction},
+                         {"billableFraction", p.billableFraction},
+                         {"currentStreakDays", p.streakDays}});
+}
+
+}  // namespace
+
+void addTargetRoutes(RouteTable& t) {
+  t.add("GET", "/members/:id/daily-targets", Access::Signed, listSchedules);
+  t.add("POST", "/members/:id/daily-targets", Access::Signed, addSchedule);
+  t.add("PATCH", "/members/:id/daily-targets/:targetId", Access::Signed, changeSchedule);
+  t.add("DELETE", "/members/:id/daily-targets/:targetId", Access::Signed, deleteSchedule);
+  t.add("GET", "/orgs/me/daily-target-defaults", Access::Signed, getDefault);
+  t.add("PUT", "/orgs/me/daily-target-defaults", Access::Signed, putDefault);
+  t.add("POST", "/orgs/me/daily-target-defaults/apply", Access::Signed, applyDefault);
+  t.add("GET", "/me/daily-progress", Access::Signed, progress);
+}
+
+}  // namespace velmora::api

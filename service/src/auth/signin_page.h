@@ -1,0 +1,18 @@
+#pragma once
+// The development sign-in page that stands in for the identity provider.
+#include <string>
+#include <vector>
+
+#include "domain/records.h"
+
+namespace velmora::auth {
+
+std::string htmlEscape(const std::string& text);
+std::string signInPage(const std::vector<Person>& people, const std::string& attemptToken,
+                       const std::string& orgName, const std::string& notice);
+std::string messagePage(const std::string& title, const std::string& message);
+// The security headers every page of this kind carries.
+inline constexpr const char* kPageCsp =
+    "default-src 'none'; style-src 'unsafe-inline'; frame-ancestors 'none'; base-uri 'none'";
+
+}  // namespace velmora::auth

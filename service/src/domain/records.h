@@ -1,0 +1,237 @@
+#pragma once
+// The records the Service keeps. Times are epoch milliseconds; calendar days
+// are ISO date strings; optional values are std::optional.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velmora {
+
+using OptString = std::optional<std::string>;
+using OptInt = std::optional<std::int64_t>;
+
+struct ProposalBranding {
+  OptString businessName, logoDataUrl, label, accentColor, address, email, phone, website, footer,
+      defaultTerms;
+};
+
+struct Org {
+  std::string id;
+  std::string name;
+  std::string defaultCurrency = "USD";
+  std::string timezone = "UTC";
+  int weekStartDay = 1;
+  std::vector<std::string> activeCurrencies;
+  bool currencyManagementEnabled = false;
+  std::int64_t defaultCapacitySeconds = 144000;
+  OptInt defaultHourlyRateMinor;
+  std::string timerMode = "timer";
+  bool gamificationEnabled = true;
+  OptInt onboardingCompletedAt, onboardingSkippedAt;
+  ProposalBranding proposal;
+  std::int64_t createdAt = 0;
+};
+
+struct User {
+  std::string id;
+  std::string email;
+  std::string name;
+  std::string timezone = "UTC";
+  std::int64_t weeklyCapacitySeconds = 144000;
+  bool isPlatformAdmin = false;
+};
+
+struct Membership {
+  std::string orgId;
+  std::string userId;
+  std::string role = "member";  // admin, manager, member
+  bool accessToAllFutureProjects = false;
+  std::string status = "active";
+};
+
+struct Person {  // a member as listed on the sign-in page
+  User user;
+  Membership membership;
+};
+
+struct Client {
+  std::string id, orgId, name;
+  std::string currency = "USD";
+};
+
+struct Project {
+  std::string id, orgId;
+  OptString clientId;
+  std::string name;
+  OptString code;
+  std::string type = "tm";       // tm, fixed, non_billable
+  std::string billBy = "project";  // project, tasks, people, none
+  OptInt hourlyRateMinor, feeMinor;
+  std::string budgetBy = "none";
+  OptInt budgetAmount;
+  bool budgetIsMonthly = false;
+  std::optional<double> overBudgetPct;
+  OptString startsOn, endsOn, notes, currencyOverride;
+  OptString effectiveCurrency;  // derived on read
+  bool isActive = true;
+  OptInt archivedAt;
+  bool viewerIsPm = false;  // derived for the caller
+};
+
+struct Phase {
+  std::string id, orgId, name;
+  std::int64_t sortOrder = 0;
+  OptInt archivedAt;
+};
+
+struct ProjectPhase {
+  std::string projectId, phaseId, name;
+  std::int64_t sortOrder = 0;
+};
+
+struct EntryType {
+  std::string id, orgId, name;
+  bool billable = true, paid = true, productive = true;
+  OptString systemKey;
+  OptInt archivedAt;
+};
+
+struct Task {
+  std::string id, orgId, name;
+  bool isDefault = false;
+  bool defaultBillable = true;
+  OptInt defaultHourlyRateMinor;
+  OptString entryTypeId;
+  std::vector<std::string> phaseIds;
+  OptInt archivedAt;
+};
+
+struct TaskAssignment {
+  std::string id, orgId, projectId;
+  OptString phaseId;
+  std::string taskId;
+  bool billable = true;
+  OptInt hourlyRateMinor, budgetAmount;
+  bool isActive = true;
+};
+
+struct UserAssignment {
+  std::string id, orgId, projectId, userId;
+  bool isProjectManager = false;
+  bool useDefaultRates = true;
+  OptInt hourlyRateMinor, costRateMinor, budgetAmount;
+  bool isActive = true;
+};
+
+struct WorkItem {
+  std::string id, orgId, projectId;
+  OptString phaseId, taskTypeId;
+  std::string name;
+  std::vector<std::string> wbsPath;
+  OptInt rowNumber, budgetHoursSeconds;
+  OptInt archivedAt;
+  std::string region, sheetId, rowId;  // the source sheet row
+  OptString quarantineReason;
+  std::vector<std::string> assigneeIds;
+};
+
+struct TimeEntry {
+  std::string id, orgId, userId, projectId;
+  OptString phaseId;
+  std::string taskId;
+  OptString workItemId;
+  OptString workItemName;  // joined on read
+  std::string spentDate;
+  std::int64_t hoursSeconds = 0;
+  OptString notes;
+  bool billable = true, productive = true, paid = true;
+  bool isRunning = false;
+  OptInt timerStartedAt;
+  OptString startedTime, endedTime, invoiceId, idempotencyKey;
+  std::int64_t createdAt = 0, updatedAt = 0;
+};
+
+struct EntryFilter {
+  std::string orgId;
+  OptString userId, projectId, from, to;
+};
+
+struct RecentCombination {
+  std::string projectId, projectName;
+  OptString phaseId, phaseName;
+  std::string taskId, taskName;
+  bool billable = true;
+};
+
+struct Favourite {
+  std::string id, orgId, userId, projectId;
+  OptString phaseId;
+  std::string taskId;
+  bool billable = true;
+  OptInt defaultDurationSeconds;
+  OptString notes;
+  std::string label;
+  std::int64_t sortOrder = 0;
+  // Joined on read.
+  std::string projectName, taskName;
+  OptString phaseName;
+  bool projectArchived = false, taskArchived = false, phaseDetached = false;
+};
+
+// Fourteen values: per weekday Monday..Sunday, the total then the billable part.
+using WeekTargets = std::array<std::int64_t, 14>;
+
+struct TargetSchedule {
+  std::string id, orgId, userId;
+  std::string effectiveFrom;
+  WeekTargets seconds{};
+};
+
+struct AuthSession {
+  std::string id, userId, orgId;
+  std::string kind;  // "web" or "native"
+  OptString installationId, deviceName, userAgent;
+  std::int64_t createdAt = 0, lastUsedAt = 0, expiresAt = 0;
+  OptInt revokedAt;
+};
+
+struct AuthCode {
+  std::string codeHash, userId, orgId, challenge;
+  std::int64_t expiresAt = 0;
+  OptInt usedAt;
+  OptString sessionId;
+};
+
+struct SignInAttempt {
+  std::string tokenHash;
+  std::string client;  // "browser", "desktop", "ios", "android"
+  OptString challenge;
+  std::string region;
+  std::int64_t expiresAt = 0;
+};
+
+struct RefreshToken {
+  std::string tokenHash, sessionId;
+  std::int64_t createdAt = 0;
+  OptInt rotatedAt;
+};
+
+// Who is calling: resolved from a valid access token.
+struct Caller {
+  User user;
+  Org org;
+  Membership membership;
+  std::string sessionId;
+  bool isManager() const { return membership.role == "admin" || membership.role == "manager"; }
+  bool isAdmin() const { return membership.role == "admin"; }
+};
+
+struct StoredReply {
+  std::string requestHash;
+  int status = 200;
+  std::string body;
+};
+
+}  // namespace velmora

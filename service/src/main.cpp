@@ -1,0 +1,61 @@
+// velmora-service: the reference Service on SQLite.
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <thread>
+
+#include "api/app.h"
+#include "config.h"
+#include "demo/seed.h"
+#include "server/http_server.h"
+#include "storage/sqlite_store.h"
+#include "util/crypto.h"
+
+int main(int argc, char** argv) {
+  using namespace velmora;
+  std::string error;
+  const auto options = parseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
+  if (!options) {
+    std::cerr << "velmora-service: " << error << "\n" << usage();
+    return 2;
+  }
+  if (options->showHelp) {
+    std::cout << usage();
+    return 0;
+  }
+  try {
+    initCrypto();
+    const std::string dbPath = options->dbPath.empty()
+                                   ? defaultDatabasePath(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"))
+                                   : options->dbPath;
+    const auto dbDir = std::filesystem::path(dbPath).parent_path();
+    if (!dbDir.empty()) std::filesystem::create_directories(dbDir);
+
+    const unsigned threads = options->threads ? options->threads : std::max(2u, std::thread::hardware_concurrency());
+    SqliteStore store(dbPath, threads + 1);
+    if (options->demo && seedDemoWorkspace(store, systemNowMillis()))
+      std::cerr << "velmora-service: seeded the demo workspace\n";
+
+    api::AppConfig config;
+    config.webRoot = options->webRoot;
+    config.downloadsDir = options->downloadsDir.empty() ? (dbDir / "downloads").string() : options->downloadsDir;
+    config.secureCookies = options->secureCookies;
+    api::App app(store, config);
+
+    server::ServerOptions serverOptions;
+    serverOptions.host = options->host;
+    serverOptions.port = options->port;
+    serverOptions.threads = threads;
+    serverOptions.bodyLimit = api::App::kMaxBodyBytes;
+    serverOptions.logRequests = !options->quiet;
+    return server::runServer(
+        serverOptions, [&](const http::Request& req) { return app.handle(req); },
+        [&](unsigned short port) {
+          std::cerr << "velmora-service: listening on http://" << options->host << ':' << port
+                    << " (database " << dbPath << ")\n";
+        });
+  } catch (const std::exception& e) {
+    std::cerr << "velmora-service: " << e.what() << '\n';
+    return 1;
+  }
+}
