@@ -20,7 +20,7 @@ endfunction()
 # a test variant, e.g. SERVICE_BASE_URL http://127.0.0.1:1234/api.
 function(velmora_build_config target)
   set(keys PRODUCT_NAME VERSION APP_ID SERVICE_BASE_URL WEB_ORIGIN DEV_WEB_ORIGIN DEV_WEB_HOST
-           UPDATE_ENDPOINT UPDATE_PUBLIC_KEY)
+           UPDATE_ENDPOINT UPDATE_PUBLIC_KEY KEYCHAIN_ANSWER_SECONDS)
   cmake_parse_arguments(PARSE_ARGV 1 CFG "" "${keys}" "")
   set(VELMORA_CFG_VERSION "${PROJECT_VERSION}")
   foreach(key IN LISTS keys)

@@ -1,5 +1,7 @@
 #include "desktop_harness.hpp"
 
+#include <gio/gio.h>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -239,6 +241,68 @@ void XDisplay::request_close(unsigned long window) {
   event.xclient.data.l[1] = CurrentTime;
   XSendEvent(display_, window, False, NoEventMask, &event);
   XSync(display_, False);
+}
+
+PrivateBus::PrivateBus(const fs::path& dir) {
+  fs::create_directories(dir);
+  fs::path socket = dir / "bus";
+  address_ = "unix:path=" + socket.string();
+  std::ofstream(dir / "bus.conf")
+      << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN\"\n"
+      << " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+      << "<busconfig>\n  <type>session</type>\n  <listen>" << address_ << "</listen>\n"
+      << "  <auth>EXTERNAL</auth>\n"
+      << "  <policy context=\"default\">\n    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+      << "    <allow eavesdrop=\"true\"/>\n    <allow own=\"*\"/>\n  </policy>\n</busconfig>\n";
+  daemon_ = std::make_unique<Process>(
+      std::vector<std::string>{"/usr/bin/dbus-daemon", "--nofork", "--config-file=" + (dir / "bus.conf").string()},
+      std::map<std::string, std::string>{}, dir / "bus.log");
+  ready_ = wait_until(10s, [&] { return fs::exists(socket); });
+}
+
+namespace {
+
+GDBusMessage* drop_incoming_calls(GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer) {
+  if (incoming != FALSE && g_dbus_message_get_message_type(message) == G_DBUS_MESSAGE_TYPE_METHOD_CALL) {
+    g_object_unref(message);
+    return nullptr;
+  }
+  return message;
+}
+
+}  // namespace
+
+SilentSecretService::SilentSecretService(const std::string& address) {
+  GError* error = nullptr;
+  connection_ = g_dbus_connection_new_for_address_sync(
+      address.c_str(),
+      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+      nullptr, nullptr, &error);
+  if (connection_ == nullptr) {
+    g_clear_error(&error);
+    return;
+  }
+  g_dbus_connection_add_filter(connection_, drop_incoming_calls, nullptr, nullptr);
+  constexpr guint32 do_not_queue = 4;
+  GVariant* reply = g_dbus_connection_call_sync(
+      connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+      g_variant_new("(su)", "org.freedesktop.secrets", do_not_queue), G_VARIANT_TYPE("(u)"),
+      G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
+  if (reply != nullptr) {
+    guint32 outcome = 0;
+    g_variant_get(reply, "(u)", &outcome);
+    owns_name_ = outcome == 1;  // primary owner
+    g_variant_unref(reply);
+  }
+  g_clear_error(&error);
+}
+
+SilentSecretService::~SilentSecretService() {
+  if (connection_ != nullptr) {
+    g_dbus_connection_close_sync(connection_, nullptr, nullptr);
+    g_object_unref(connection_);
+  }
 }
 
 ReportListener::ReportListener(int port) {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -19,6 +20,7 @@
 #include <vector>
 
 typedef struct _XDisplay Display;
+typedef struct _GDBusConnection GDBusConnection;
 
 namespace velmora_test {
 
@@ -84,6 +86,35 @@ class XDisplay {
 
  private:
   Display* display_;
+};
+
+// A session bus of the test's own with no service activation: only what the
+// test puts on it is there.
+class PrivateBus {
+ public:
+  explicit PrivateBus(const std::filesystem::path& dir);
+  const std::string& address() const { return address_; }
+  bool ready() const { return ready_; }
+
+ private:
+  std::string address_;
+  std::unique_ptr<Process> daemon_;
+  bool ready_ = false;
+};
+
+// Owns the Secret Service's name on a bus and never answers a call, like a
+// keyring stuck behind a prompt nobody sees.
+class SilentSecretService {
+ public:
+  explicit SilentSecretService(const std::string& address);
+  ~SilentSecretService();
+  SilentSecretService(const SilentSecretService&) = delete;
+  SilentSecretService& operator=(const SilentSecretService&) = delete;
+  bool owns_name() const { return owns_name_; }
+
+ private:
+  GDBusConnection* connection_ = nullptr;
+  bool owns_name_ = false;
 };
 
 // The integration test's HTTP listener: collects the fixture page's reports

@@ -204,6 +204,8 @@ TEST_F(FixtureTest, CommandsAnswerJsonAndBadCallsTheirErrorText) {
             failed("only http, https and mailto URLs can be opened: file:///etc/passwd"));
   EXPECT_EQ(outcome(step("shortcut_facility")), failed("unknown operation: global_shortcut.register"));
 
+  EXPECT_EQ(step("events").value("heard", json()), json::parse(R"([{"event": "fixture-event", "payload": {"n": 1}}])"));
+
   wait_for_windows(*host);
   EXPECT_TRUE(wait_until(kStepTimeout, [&] { return x.title(*main_window) == "Fixture title"; }))
       << x.title(*main_window);
@@ -236,6 +238,37 @@ TEST_F(FixtureTest, ExternalLinksGoToTheSystemBrowserAndNeverLoadInTheWindow) {
   EXPECT_EQ(after.value("href", "").rfind("velmora-app://app/", 0), 0u) << after.dump();
   // The web page itself was never fetched by the app windows.
   EXPECT_TRUE(listener.other_requests().empty());
+}
+
+TEST_F(FixtureTest, ASilentSecretServiceFailsKeychainCallsInsteadOfHangingTheHost) {
+  PrivateBus bus(home.path() / "bus");
+  ASSERT_TRUE(bus.ready());
+  SilentSecretService silent(bus.address());
+  ASSERT_TRUE(silent.owns_name());
+  extra_env["DBUS_SESSION_BUS_ADDRESS"] = bus.address();
+  auto host = launch_fixture();
+
+  const json late =
+      failed("keychain did not answer within " + std::to_string(VELMORA_FIXTURE_KEYCHAIN_SECONDS) + " seconds");
+  EXPECT_EQ(outcome(step("keychain_get_from_tool")), late);
+  EXPECT_EQ(outcome(step("keychain_set_from_page")), late);
+  EXPECT_EQ(outcome(step("keychain_delete_missing")), late);
+  // Calls after the stuck ones were still served.
+  EXPECT_EQ(outcome(step("app_identifier")), answered(kAppId));
+  EXPECT_TRUE(host->running());
+}
+
+TEST_F(FixtureTest, WithoutASecretServiceThePageGetsTheStoresOwnErrorText) {
+  PrivateBus bus(home.path() / "bus");
+  ASSERT_TRUE(bus.ready());
+  extra_env["DBUS_SESSION_BUS_ADDRESS"] = bus.address();
+  auto host = launch_fixture();
+
+  for (const char* name : {"keychain_get_from_tool", "keychain_set_from_page", "keychain_delete_missing"}) {
+    auto result = outcome(step(name));
+    EXPECT_EQ(result.value("ok", true), false) << name;
+    EXPECT_NE(result.value("error", "").find("org.freedesktop.secrets"), std::string::npos) << result.dump();
+  }
 }
 
 }  // namespace

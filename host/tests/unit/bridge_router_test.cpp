@@ -199,6 +199,17 @@ TEST_F(RouterTest, NoGlobalShortcutOrOtherUngrantedOperationExists) {
   }
 }
 
+TEST(EventDelivery, PopoverEventsSkipMainAndNoEventReachesAForeignPage) {
+  using platform::EventTarget;
+  const std::string page = "velmora-app://app/app.html#/track";
+  EXPECT_TRUE(bridge::delivers_event(EventTarget::all_windows, "main", page));
+  EXPECT_TRUE(bridge::delivers_event(EventTarget::all_windows, "popover", page));
+  EXPECT_TRUE(bridge::delivers_event(EventTarget::popover_only, "popover", page));
+  EXPECT_FALSE(bridge::delivers_event(EventTarget::popover_only, "main", page));
+  EXPECT_FALSE(bridge::delivers_event(EventTarget::all_windows, "main", "https://evil.example/"));
+  EXPECT_FALSE(bridge::delivers_event(EventTarget::popover_only, "popover", "about:blank"));
+}
+
 TEST(EventScript, EncodesNameAndPayloadAsJson) {
   EXPECT_EQ(bridge::event_script("idle-detected", 420),
             "window.__VELMORA_HOST_INTERNALS__ && window.__VELMORA_HOST_INTERNALS__.emit(\"idle-detected\", 420);");

@@ -31,6 +31,11 @@ bool may_use_bridge(std::string_view window_label, std::string_view page_url) {
   return is_bridge_window(window_label) && is_embedded_origin(page_url);
 }
 
+bool delivers_event(platform::EventTarget target, std::string_view window_label, std::string_view page_url) {
+  if (target == platform::EventTarget::popover_only && window_label != "popover") return false;
+  return may_use_bridge(window_label, page_url);
+}
+
 bool is_openable_url(std::string_view url) {
   // "http://" and "https://" need a host; a bare "http:" is no web address.
   for (std::string_view prefix : {"http://", "https://"}) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/platform.hpp"
+
 #include <string_view>
 
 namespace orvane_desktop_lib::bridge {
@@ -20,6 +22,12 @@ bool is_bridge_window(std::string_view window_label);
 // Whether a message from a page may reach the host: the sending view belongs
 // to one of the app windows and currently shows a page of the embedded origin.
 bool may_use_bridge(std::string_view window_label, std::string_view page_url);
+
+// Whether an event for `target` reaches the view of `window_label` showing
+// `page_url`: popover-only events skip every other window, and no event
+// reaches a page outside the embedded origin (it could define the internals
+// global itself to listen in).
+bool delivers_event(platform::EventTarget target, std::string_view window_label, std::string_view page_url);
 
 enum class NavigationDecision {
   load_in_window,   // stays on the embedded origin

@@ -16,6 +16,9 @@ struct BuildConfig {
   std::string dev_web_host;
   std::string update_endpoint;
   std::string update_public_key;
+  // How long a keychain call may wait for the Secret Service (which may be
+  // showing an unlock prompt) before it fails.
+  int keychain_answer_seconds = 20;
 };
 
 // Defined by a generated source linked into each executable, so a test build

@@ -37,9 +37,6 @@ using platform::linux_desktop::GioOpener;
 using platform::linux_desktop::SecretKeychain;
 using platform::linux_desktop::WebShell;
 
-// A keychain prompt nobody answers must not hang the caller for ever.
-constexpr std::chrono::seconds kKeychainAnswerWithin{20};
-
 // Everything the running host owns; lives on run()'s stack until the loop ends.
 struct Host {
   Host(const config::BuildConfig& build_config, const assets::AssetTable& asset_table)
@@ -138,7 +135,9 @@ int run_application(const config::BuildConfig& config, const assets::AssetTable&
   GApplication* application = G_APPLICATION(host.app);
   g_signal_connect(application, "activate", G_CALLBACK(on_activate), &host);
   g_signal_connect(application, "open", G_CALLBACK(on_open), &host);
-  host.keychain = std::make_unique<SecretKeychain>(config.app_id, config.product_name, kKeychainAnswerWithin);
+  // A keychain prompt nobody answers must not leave the page waiting for ever.
+  host.keychain = std::make_unique<SecretKeychain>(config.app_id, config.product_name,
+                                                   std::chrono::seconds(config.keychain_answer_seconds));
 
   // 2. Managed state exists from here on (host.state).
 

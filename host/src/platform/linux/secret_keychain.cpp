@@ -2,6 +2,7 @@
 
 #include <libsecret/secret.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -71,7 +72,8 @@ SecretKeychain::SecretKeychain(const std::string& schema_name, std::string label
                                                            "service", SECRET_SCHEMA_ATTRIBUTE_STRING, "account",
                                                            SECRET_SCHEMA_ATTRIBUTE_STRING, nullptr))),
       label_prefix_(std::move(label_prefix)),
-      answer_within_(answer_within) {}
+      // A zero deadline would give up before the store could ever answer.
+      answer_within_(std::max(answer_within, std::chrono::seconds(1))) {}
 
 SecretKeychain::~SecretKeychain() = default;
 

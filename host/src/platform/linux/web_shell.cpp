@@ -162,10 +162,8 @@ class WebWindow final : public AppWindow {
 
   void hide_on_close() { g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this); }
 
-  void run_script(const std::string& script) {
-    // Only pages of the embedded origin hear events: a foreign page could
-    // define the internals global itself and listen in.
-    if (!bridge::is_embedded_origin(page_url())) return;
+  void deliver_event(EventTarget target, const std::string& script) {
+    if (!bridge::delivers_event(target, label_, page_url())) return;
     webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
   }
 
@@ -319,10 +317,7 @@ void WebShell::emit(EventTarget target, std::string event, nlohmann::json payloa
 }
 
 void WebShell::deliver(EventTarget target, const std::string& script) {
-  for (auto& window : windows_) {
-    if (target == EventTarget::popover_only && window->label() != "popover") continue;
-    window->run_script(script);
-  }
+  for (auto& window : windows_) window->deliver_event(target, script);
 }
 
 }  // namespace orvane_desktop_lib::platform::linux_desktop

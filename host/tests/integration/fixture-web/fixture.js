@@ -48,6 +48,15 @@ async function main() {
     await report(step, await call(kind, name, args));
   }
 
+  // Listeners hear {event, payload} until they stop listening.
+  const heard = [];
+  const stop = host.listen("fixture-event", (message) => heard.push(message));
+  window.__VELMORA_HOST_INTERNALS__.emit("fixture-event", { n: 1 });
+  window.__VELMORA_HOST_INTERNALS__.emit("other-event", { n: 2 });
+  stop();
+  window.__VELMORA_HOST_INTERNALS__.emit("fixture-event", { n: 3 });
+  await report("events", { heard });
+
   // Links and window.open to the web must go to the system browser; the page
   // stays where it is.
   document.getElementById("external-link").click();
