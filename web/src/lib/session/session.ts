@@ -47,19 +47,33 @@ export function sessionSnapshotKey(): string {
   return [readLocal(SESSION_KEYS.accessToken), readLocal(SESSION_KEYS.user), readLocal(SESSION_KEYS.org)].join("\u0000");
 }
 
-export function getSession(): Session | null {
+type StoredSession = { state: "absent" } | { state: "corrupt" } | { state: "present"; session: Session };
+
+function readStoredSession(): StoredSession {
   const accessToken = readLocal(SESSION_KEYS.accessToken);
   const rawUser = readLocal(SESSION_KEYS.user);
   const rawOrg = readLocal(SESSION_KEYS.org);
-  if (!accessToken || rawUser === null || rawOrg === null) return null;
+  if (!accessToken || rawUser === null || rawOrg === null) return { state: "absent" };
   const user = parseStored(rawUser, sessionUserSchema);
   const org = parseStored(rawOrg, sessionOrgSchema);
-  if (!user || !org) {
+  if (!user || !org) return { state: "corrupt" };
+  return { state: "present", session: { accessToken, user, org } };
+}
+
+export function getSession(): Session | null {
+  const stored = readStoredSession();
+  if (stored.state === "corrupt") {
     // A damaged record would otherwise keep failing on every page.
     clearSession();
     return null;
   }
-  return { accessToken, user, org };
+  return stored.state === "present" ? stored.session : null;
+}
+
+/** Like getSession, but never writes: safe to call while rendering. */
+export function peekSession(): Session | null {
+  const stored = readStoredSession();
+  return stored.state === "present" ? stored.session : null;
 }
 
 export interface SessionRecord {

@@ -1,10 +1,10 @@
 import { useMemo, useSyncExternalStore } from "react";
-import { getSession, sessionSnapshotKey, subscribeSession } from "./session";
+import { peekSession, sessionSnapshotKey, subscribeSession } from "./session";
 import type { Session } from "../types";
 
 /** The current session; re-renders when it is saved, cleared or changed in another window. */
 export function useSession(): Session | null {
   const key = useSyncExternalStore(subscribeSession, sessionSnapshotKey);
   // eslint-disable-next-line react-hooks/exhaustive-deps
-  return useMemo(() => getSession(), [key]);
+  return useMemo(() => peekSession(), [key]);
 }
