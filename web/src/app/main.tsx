@@ -8,6 +8,7 @@ import { AppErrorBoundary } from "./AppErrorBoundary";
 import { installChunkLoadRecovery } from "./chunkRecovery";
 import { prepareServiceWorkers } from "./serviceWorkers";
 import { showStartupStatus, waitForSessionRestore } from "./startup";
+import { startTagManager, tagManagerSettings } from "./tagManager";
 
 let readySent = false;
 
@@ -23,6 +24,7 @@ function FrontendReady() {
 
 async function start(): Promise<void> {
   const inHost = isDesktopHost();
+  startTagManager(tagManagerSettings(), inHost);
   installChunkLoadRecovery();
   if (inHost) pushDesktopPreferences();
   prepareServiceWorkers(inHost);
