@@ -18,7 +18,8 @@ TargetSchedule readPayload(const Body& body, TargetSchedule base, bool requireAl
   for (std::size_t d = 0; d < 7; ++d) {
     for (int part = 0; part < 2; ++part) {
       const std::string key = std::string(kDays[d]) + (part == 0 ? "_total_seconds" : "_billable_seconds");
-      auto v = body.integer(key, 0, 86400);
+      // Range problems are reported per weekday below, in the form's words.
+      auto v = body.integer(key, -1000000000, 1000000000);
       if (v.value) base.seconds[d * 2 + static_cast<std::size_t>(part)] = *v.value;
       else if (requireAll && !v.present) base.seconds[d * 2 + static_cast<std::size_t>(part)] = 0;
       else if (v.present) throw badRequest(key + " must be a number of seconds");
