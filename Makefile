@@ -2,6 +2,7 @@
 # missing, build, and then run the program or every test.
 BUILD_DIR ?= build
 JOBS ?= 2
+FUZZ_SECONDS ?= 60
 
 .PHONY: all deps web cpp build run test bench fuzz clean
 
@@ -29,7 +30,7 @@ bench: build
 	@bash bench/run-all.sh
 
 fuzz: deps
-	@bash fuzz/run.sh
+	@bash fuzz/run.sh $(FUZZ_SECONDS)
 
 clean:
 	rm -rf $(BUILD_DIR) web/dist

@@ -1,0 +1,15 @@
+# One velmora_fuzz_target per parser or decoder that takes outside input.
+
+set(HOST_SRC "${VELMORA_ROOT}/host/src")
+
+# The host bridge: messages posted by pages.
+velmora_fuzz_target(bridge_router
+  SOURCES targets/bridge_router.cpp
+    ${HOST_SRC}/lib/bridge/args.cpp
+    ${HOST_SRC}/lib/bridge/command_table.cpp
+    ${HOST_SRC}/lib/bridge/facilities.cpp
+    ${HOST_SRC}/lib/bridge/origin.cpp
+    ${HOST_SRC}/lib/bridge/router.cpp
+    ${HOST_SRC}/lib/keychain/keychain.cpp
+    ${HOST_SRC}/lib/self_heal/frontend_health.cpp
+  INCLUDES ${HOST_SRC})
