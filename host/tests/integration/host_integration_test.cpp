@@ -230,9 +230,21 @@ TEST_F(FixtureTest, KeychainItemsAreSharedWithOtherSecretServiceClients) {
 
 TEST_F(FixtureTest, ExternalLinksGoToTheSystemBrowserAndNeverLoadInTheWindow) {
   auto host = launch_fixture();
-  const std::string link = kListener + "/external-page?via=link";
-  EXPECT_TRUE(wait_until(kStepTimeout, [&] { return read_text(opened_file()).find(link) != std::string::npos; }))
-      << "opened: " << read_text(opened_file()) << "\nlog:\n" << host->log();
+  auto opened = [&](const std::string& via) {
+    return wait_until(kStepTimeout, [&] {
+      return read_text(opened_file()).find(kListener + "/external-page?via=" + via) != std::string::npos;
+    });
+  };
+  EXPECT_TRUE(opened("link")) << "opened: " << read_text(opened_file()) << "\nlog:\n" << host->log();
+
+  // A person's click on a target="_blank" link asks for a new window.
+  auto second = launch(VELMORA_FIXTURE_EXE, "second");
+  EXPECT_EQ(second->wait_exit(kStepTimeout), 0);
+  wait_for_windows(*host);
+  ASSERT_TRUE(wait_until(kStepTimeout, [&] { return x.is_mapped(*popover); }));
+  run_command({"xdotool", "mousemove", "--window", std::to_string(*popover), "20", "20", "click", "1"});
+  EXPECT_TRUE(opened("new-window")) << "opened: " << read_text(opened_file());
+  EXPECT_EQ(read_text(opened_file()).find("via=script-window"), std::string::npos);
 
   auto after = step("after_navigation");
   EXPECT_EQ(after.value("href", "").rfind("velmora-app://app/", 0), 0u) << after.dump();

@@ -57,10 +57,10 @@ async function main() {
   window.__VELMORA_HOST_INTERNALS__.emit("fixture-event", { n: 3 });
   await report("events", { heard });
 
-  // Links and window.open to the web must go to the system browser; the page
-  // stays where it is.
+  // Links to the web go to the system browser and the page stays where it
+  // is. A script-opened window without a click is blocked outright.
   document.getElementById("external-link").click();
-  window.open(`${listener}/external-page?via=window-open`);
+  window.open(`${listener}/external-page?via=script-window`);
   await new Promise((resolve) => setTimeout(resolve, 0));
   await report("after_navigation", { href: location.href });
 
