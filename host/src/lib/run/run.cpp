@@ -9,7 +9,7 @@
 #include "lib/config/build_config.hpp"
 #include "lib/keychain/keychain.hpp"
 #include "lib/run/managed_state.hpp"
-#include "lib/run/window_specs.hpp"
+#include "lib/run/window_layouts.hpp"
 #include "lib/self_heal/frontend_health.hpp"
 #include "platform/linux/file_instance_lock.hpp"
 #include "platform/linux/gio_opener.hpp"
@@ -112,7 +112,7 @@ void setup(Host& host) {
 
   if (platform::AppWindow* main_window = host.shell->find("main")) host.shell->hide_on_close(*main_window);
 
-  host.shell->create_window(host.app, popover_window_spec(host.config));
+  host.shell->create_window(host.app, popover_window_layout(host.config));
 
   // The default show/hide shortcut is registered last; its failure is ignored.
 }
@@ -184,7 +184,7 @@ int run_application(const config::BuildConfig& config, const assets::AssetTable&
       [&host](platform::AppWindow& window, std::string_view page_url, std::string_view message, bridge::Reply reply) {
         host.router->handle(window, page_url, message, reply);
       });
-  host.shell->create_window(host.app, main_window_spec(config));
+  host.shell->create_window(host.app, main_window_layout(config));
 
   // 4. The setup step.
   setup(host);

@@ -104,7 +104,7 @@ class WebWindow final : public AppWindow {
     return uri != nullptr ? uri : "";
   }
 
-  void build(GtkApplication* app, const startup::WindowSpec& spec, WebKitWebContext* context,
+  void build(GtkApplication* app, const startup::WindowLayout& layout, WebKitWebContext* context,
              WebKitWebView* related, const std::string& bridge_source) {
     manager_ = webkit_user_content_manager_new();
     const gchar* allow_list[] = {bridge::kAppUrlPattern, nullptr};
@@ -133,22 +133,22 @@ class WebWindow final : public AppWindow {
 
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWindow* window = gtk_window(window_);
-    gtk_window_set_title(window, spec.title.c_str());
-    gtk_window_set_role(window, spec.label.c_str());
-    gtk_window_set_decorated(window, spec.decorated ? TRUE : FALSE);
-    gtk_window_set_keep_above(window, spec.always_on_top ? TRUE : FALSE);
-    gtk_window_set_skip_taskbar_hint(window, spec.skip_taskbar ? TRUE : FALSE);
-    gtk_window_set_skip_pager_hint(window, spec.skip_taskbar ? TRUE : FALSE);
-    if (spec.resizable) {
-      gtk_window_set_default_size(window, spec.size.width, spec.size.height);
+    gtk_window_set_title(window, layout.title.c_str());
+    gtk_window_set_role(window, layout.label.c_str());
+    gtk_window_set_decorated(window, layout.decorated ? TRUE : FALSE);
+    gtk_window_set_keep_above(window, layout.always_on_top ? TRUE : FALSE);
+    gtk_window_set_skip_taskbar_hint(window, layout.skip_taskbar ? TRUE : FALSE);
+    gtk_window_set_skip_pager_hint(window, layout.skip_taskbar ? TRUE : FALSE);
+    if (layout.resizable) {
+      gtk_window_set_default_size(window, layout.size.width, layout.size.height);
     } else {
-      gtk_widget_set_size_request(window_, spec.size.width, spec.size.height);
+      gtk_widget_set_size_request(window_, layout.size.width, layout.size.height);
       gtk_window_set_resizable(window, FALSE);
     }
-    if (spec.min_size) {
+    if (layout.min_size) {
       GdkGeometry hints{};
-      hints.min_width = spec.min_size->width;
-      hints.min_height = spec.min_size->height;
+      hints.min_width = layout.min_size->width;
+      hints.min_height = layout.min_size->height;
       gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
     }
     gtk_container_add(as<GtkContainer>(window_), widget_of(view_));
@@ -282,10 +282,10 @@ WebShell::~WebShell() {
   if (context_ != nullptr) g_object_unref(context_);
 }
 
-AppWindow& WebShell::create_window(GtkApplication* app, const startup::WindowSpec& spec) {
-  auto window = std::make_unique<WebWindow>(*this, spec.label);
+AppWindow& WebShell::create_window(GtkApplication* app, const startup::WindowLayout& layout) {
+  auto window = std::make_unique<WebWindow>(*this, layout.label);
   WebKitWebView* related = windows_.empty() ? nullptr : windows_.front()->view();
-  window->build(app, spec, context_, related, std::string(bridge::bridge_script()));
+  window->build(app, layout, context_, related, std::string(bridge::bridge_script()));
   windows_.push_back(std::move(window));
   return *windows_.back();
 }

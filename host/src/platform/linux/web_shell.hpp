@@ -2,7 +2,7 @@
 
 #include "lib/assets/asset_table.hpp"
 #include "lib/bridge/command_result.hpp"
-#include "lib/run/window_specs.hpp"
+#include "lib/run/window_layouts.hpp"
 #include "platform/platform.hpp"
 
 #include <functional>
@@ -35,7 +35,7 @@ class WebShell final : public WindowShell, public EventTransport {
 
   // Creates the window hidden but realized, and starts loading the client.
   // Later windows share the first one's web process.
-  AppWindow& create_window(GtkApplication* app, const startup::WindowSpec& spec);
+  AppWindow& create_window(GtkApplication* app, const startup::WindowLayout& layout);
   // A close request on the window hides it instead of destroying it.
   void hide_on_close(AppWindow& window);
 

@@ -14,7 +14,7 @@ struct Size {
 
 // How one of the two app windows is made. Both show the embedded client's
 // entry page and start hidden.
-struct WindowSpec {
+struct WindowLayout {
   std::string label;
   std::string title;
   Size size;
@@ -25,12 +25,12 @@ struct WindowSpec {
   bool skip_taskbar;
 };
 
-inline WindowSpec main_window_spec(const config::BuildConfig& config) {
+inline WindowLayout main_window_layout(const config::BuildConfig& config) {
   return {"main", config.product_name, {1280, 800}, Size{900, 600}, true, true, false, false};
 }
 
 // The tray-anchored panel: borderless, above other windows, out of the taskbar.
-inline WindowSpec popover_window_spec(const config::BuildConfig& config) {
+inline WindowLayout popover_window_layout(const config::BuildConfig& config) {
   return {"popover", config.product_name, {380, 560}, std::nullopt, false, false, true, true};
 }
 
