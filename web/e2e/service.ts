@@ -1,7 +1,7 @@
 // Starts the real reference Service on a fresh database and a free port,
 // serving the built client, for the end-to-end suite.
 import { spawn, type ChildProcess } from "node:child_process";
-import { existsSync, mkdtempSync, rmSync } from "node:fs";
+import { cpSync, existsSync, mkdtempSync, rmSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { isAbsolute, join, resolve } from "node:path";
@@ -50,10 +50,13 @@ export interface RunningService {
 export async function startService(): Promise<RunningService> {
   const binary = serviceBinary();
   if (!existsSync(binary)) throw new Error(`Service binary not found at ${binary}; build it first (make build)`);
-  const webRoot = join(webDir, "dist");
-  if (!existsSync(join(webRoot, "app.html"))) throw new Error("web/dist is missing; run `npm run build` in web/ first");
+  const dist = join(webDir, "dist");
+  if (!existsSync(join(dist, "app.html"))) throw new Error("web/dist is missing; run `npm run build` in web/ first");
 
   const dataDir = mkdtempSync(join(tmpdir(), "velmora-e2e-"));
+  // Serve a copy: a build started meanwhile empties dist/ while the suite runs.
+  const webRoot = join(dataDir, "web-root");
+  cpSync(dist, webRoot, { recursive: true });
   let lastOutput = "";
   // A port found free can be taken before the Service binds it: try again.
   for (let attempt = 0; attempt < 3; attempt += 1) {

@@ -5,6 +5,5 @@ import type { Session } from "../types";
 /** The current session; re-renders when it is saved, cleared or changed in another window. */
 export function useSession(): Session | null {
   const key = useSyncExternalStore(subscribeSession, sessionSnapshotKey);
-  // eslint-disable-next-line react-hooks/exhaustive-deps
   return useMemo(() => peekSession(), [key]);
 }
