@@ -9,7 +9,7 @@ self.addEventListener("activate", (event) => {
     (async () => {
       try {
         await self.registration.unregister();
-      } catch (e) {
+      } catch {
         // Keep going: the caches must still be emptied.
       }
       try {
@@ -18,13 +18,13 @@ self.addEventListener("activate", (event) => {
         // would make it register again, for ever.
         const windows = await self.clients.matchAll({ type: "window" });
         await Promise.all(windows.map((client) => client.navigate(client.url).catch(() => undefined)));
-      } catch (e) {
+      } catch {
         // Windows reload on their own next visit.
       }
       try {
         const names = await caches.keys();
         await Promise.all(names.map((name) => caches.delete(name)));
-      } catch (e) {
+      } catch {
         // Nothing more to do.
       }
     })(),

@@ -6,7 +6,7 @@
     var stored = null;
     try {
       stored = window.localStorage.getItem("ov_theme");
-    } catch (e) {
+    } catch {
       stored = null;
     }
     var theme = stored === "dark" || stored === "light" ? stored : null;
@@ -14,13 +14,13 @@
       var dark = false;
       try {
         dark = window.matchMedia("(prefers-color-scheme: dark)").matches;
-      } catch (e) {
+      } catch {
         dark = false;
       }
       theme = dark ? "dark" : "light";
     }
     document.documentElement.setAttribute("data-theme", theme);
-  } catch (e) {
+  } catch {
     // The stylesheet's light default applies.
   }
 })();

@@ -20,15 +20,17 @@ export function MoneyValue({ minor, currency, fallback = "—" }: Props) {
   const active = settings ? normalizeCurrencies(settings.activeCurrencies) : [];
   if (!currency || !settings || !settings.currencyManagementEnabled || active.length === 0) return plain;
   const code = currency.toUpperCase();
+  let text: string;
   try {
-    if (active.length === 1) return <span className="money-value">{formatMoney(minor, code)}</span>;
-    return (
-      <span className="money-value">
-        {formatAmountInCurrencyStyle(minor, code)}
-        <span className="money-value__code">{code}</span>
-      </span>
-    );
+    text = active.length === 1 ? formatMoney(minor, code) : formatAmountInCurrencyStyle(minor, code);
   } catch {
+    // A code the platform cannot format.
     return plain;
   }
+  return (
+    <span className="money-value">
+      {text}
+      {active.length > 1 && <span className="money-value__code">{code}</span>}
+    </span>
+  );
 }

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, type MouseEvent } from "react";
+import { useCallback, useEffect, useLayoutEffect, useRef, type MouseEvent } from "react";
 
 const FOCUSABLE = [
   "a[href]",
@@ -38,8 +38,10 @@ export function useDialogFocus(onClose: () => void, options: DialogFocusOptions 
   const dialogRef = useRef<HTMLDivElement | null>(null);
   const closeRef = useRef(onClose);
   const escapeRef = useRef(options.onEscape);
-  closeRef.current = onClose;
-  escapeRef.current = options.onEscape;
+  useLayoutEffect(() => {
+    closeRef.current = onClose;
+    escapeRef.current = options.onEscape;
+  });
 
   useEffect(() => {
     const previousFocus = document.activeElement instanceof HTMLElement ? document.activeElement : null;

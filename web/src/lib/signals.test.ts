@@ -3,10 +3,10 @@ import { closeTimeEntriesChannel, notifyTimeEntriesChanged, onTimeEntriesChanged
 import { fetchClientSummary, invalidateClientSummary, peekClientSummary } from "./api/clientSummary";
 import { newIdempotencyKey } from "./idempotency";
 import { clearSession } from "./session/session";
-import { API, server, useMswServer } from "../test/msw";
+import { API, server, setupMswServer } from "../test/msw";
 import { signIn, user } from "../test/fixtures";
 
-useMswServer();
+setupMswServer();
 
 afterEach(() => {
   clearSession();

@@ -5,7 +5,7 @@ export const API = "http://localhost:3000/api";
 
 export const server = setupServer();
 
-export function useMswServer(): void {
+export function setupMswServer(): void {
   beforeAll(() => server.listen({ onUnhandledRequest: "error" }));
   afterEach(() => server.resetHandlers());
   afterAll(() => server.close());

@@ -8,11 +8,11 @@ import { sanitiseReturnPath } from "./returnPath";
 import { pageTitleForPath } from "./titles";
 import { resetOrgSettingsCache } from "../../lib/org/orgSettingsCache";
 import { clearSession } from "../../lib/session/session";
-import { API, server, useMswServer } from "../../test/msw";
+import { API, server, setupMswServer } from "../../test/msw";
 import { signIn } from "../../test/fixtures";
 import { featureSettings, orgSettings } from "../../test/features";
 
-useMswServer();
+setupMswServer();
 
 function WhereAmI() {
   const location = useLocation();

@@ -4,10 +4,10 @@ import { getMe } from "./auth";
 import { apiErrorFromReply } from "./errors";
 import { clearSession, getSession } from "../session/session";
 import { TIME_ENTRIES_CHANGED_EVENT } from "../timeEntriesSignal";
-import { API, server, useMswServer } from "../../test/msw";
+import { API, server, setupMswServer } from "../../test/msw";
 import { org, signIn, user } from "../../test/fixtures";
 
-useMswServer();
+setupMswServer();
 
 let go: ReturnType<typeof vi.spyOn>;
 beforeEach(() => {

@@ -12,7 +12,7 @@ export function normalizeCurrencies(codes: readonly unknown[]): string[] {
 type IntlWithValues = typeof Intl & { supportedValuesOf?: (key: "currency") => string[] };
 
 export function availableCurrencies(): string[] {
-  let platform: string[] = [];
+  let platform: string[];
   try {
     platform = (Intl as IntlWithValues).supportedValuesOf?.("currency") ?? [];
   } catch {

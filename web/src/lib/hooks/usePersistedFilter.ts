@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useState } from "react";
+import { useCallback, useState } from "react";
 import { useSession } from "../session/useSession";
 import { readLocalJson, writeLocal } from "../storage/localStore";
 
@@ -26,11 +26,6 @@ export function usePersistedFilter<T>(name: string, fallback: T, validate: Filte
   const key = persistedFilterKey(session?.org.id, session?.user.id, name);
   const [state, setState] = useState(() => ({ key, value: readFilter(key, fallback, validate) }));
 
-  // Another signed-in user or organisation has its own stored value.
-  useEffect(() => {
-    if (state.key !== key) setState({ key, value: readFilter(key, fallback, validate) });
-  }, [key, state.key, fallback, validate]);
-
   const update = useCallback(
     (value: T) => {
       setState({ key, value });
@@ -38,5 +33,6 @@ export function usePersistedFilter<T>(name: string, fallback: T, validate: Filte
     },
     [key],
   );
+  // Another signed-in user or organisation reads its own stored value.
   return [state.key === key ? state.value : readFilter(key, fallback, validate), update];
 }

@@ -53,7 +53,7 @@ export async function invoke(name: string, args: Record<string, unknown>): Promi
   try {
     return await requireBridge().invoke(name, args);
   } catch (failure) {
-    throw new Error(errorText(failure));
+    throw new Error(errorText(failure), { cause: failure });
   }
 }
 
@@ -61,7 +61,7 @@ export async function facility(op: string, args: Record<string, unknown>): Promi
   try {
     return await requireBridge().facility(op, args);
   } catch (failure) {
-    throw new Error(errorText(failure));
+    throw new Error(errorText(failure), { cause: failure });
   }
 }
 

@@ -39,29 +39,36 @@ export function OrgFeatureProvider({ children }: { children: ReactNode }) {
   const [failed, setFailed] = useState(false);
   const latest = useRef(0);
 
-  const refresh = useCallback(async () => {
+  // Starts a load; only the newest one may write its answer.
+  const startLoad = useCallback((): Promise<void> => {
     const request = ++latest.current;
-    setLoading(true);
-    try {
-      const loaded = await getOrgFeatures();
-      if (request !== latest.current) return;
-      setSettings(loaded);
-      setFailed(false);
-    } catch {
-      if (request !== latest.current) return;
-      setFailed(true);
-    } finally {
-      if (request === latest.current) setLoading(false);
-    }
+    return getOrgFeatures().then(
+      (loaded) => {
+        if (request !== latest.current) return;
+        setSettings(loaded);
+        setFailed(false);
+        setLoading(false);
+      },
+      () => {
+        if (request !== latest.current) return;
+        setFailed(true);
+        setLoading(false);
+      },
+    );
   }, []);
 
   useEffect(() => {
-    void refresh();
+    void startLoad();
     return () => {
       // Answers after unmount are dropped.
       latest.current += 1;
     };
-  }, [refresh]);
+  }, [startLoad]);
+
+  const refresh = useCallback(() => {
+    setLoading(true);
+    return startLoad();
+  }, [startLoad]);
 
   const replaceSettings = useCallback((next: FeatureSettings) => {
     latest.current += 1;

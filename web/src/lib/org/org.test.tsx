@@ -7,11 +7,11 @@ import { useOrgSettings } from "./useOrgSettings";
 import { MoneyValue } from "../../components/MoneyValue";
 import { usePersistedFilter, oneOf } from "../hooks/usePersistedFilter";
 import { clearSession } from "../session/session";
-import { API, server, useMswServer } from "../../test/msw";
+import { API, server, setupMswServer } from "../../test/msw";
 import { signIn } from "../../test/fixtures";
 import { featureSettings, orgSettings } from "../../test/features";
 
-useMswServer();
+setupMswServer();
 
 beforeEach(() => {
   localStorage.clear();

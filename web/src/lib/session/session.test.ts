@@ -4,10 +4,10 @@ import { restoreSession } from "./renewal";
 import { getActiveTokenProvider, storeNativeTokens } from "./tokenProviders";
 import { apiRequest } from "../api/client";
 import { DEFAULT_HOST_SERVICE_BASE_URL } from "../config";
-import { API, server, useMswServer } from "../../test/msw";
+import { API, server, setupMswServer } from "../../test/msw";
 import { org, signIn, user } from "../../test/fixtures";
 
-useMswServer();
+setupMswServer();
 
 // Inside the host the Service base is the build setting, whatever the page's origin.
 const HOST_API = DEFAULT_HOST_SERVICE_BASE_URL;
