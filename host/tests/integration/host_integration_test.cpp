@@ -204,6 +204,18 @@ TEST_F(FixtureTest, CommandsAnswerJsonAndBadCallsTheirErrorText) {
             failed("only http, https and mailto URLs can be opened: file:///etc/passwd"));
   EXPECT_EQ(outcome(step("shortcut_facility")), failed("unknown operation: global_shortcut.register"));
 
+  auto assets = step("assets");
+  EXPECT_EQ(assets.value("missing_status", 0), 404);
+  EXPECT_EQ(assets.value("script_status", 0), 200);
+  EXPECT_EQ(assets.value("script_type", ""), "text/javascript");
+  EXPECT_EQ(assets.value("policy", ""),
+            "default-src 'self'; connect-src 'self' https: " + kListener +
+                "; img-src 'self' data:; style-src 'self' 'unsafe-inline'; script-src 'self'");
+  EXPECT_EQ(step("policy"), (json{{"view", step("policy").value("view", "")},
+                                  {"step", "policy"},
+                                  {"inline_ran", false},
+                                  {"foreign_fetch", "blocked"}}));
+
   EXPECT_EQ(step("events").value("heard", json()), json::parse(R"([{"event": "fixture-event", "payload": {"n": 1}}])"));
 
   wait_for_windows(*host);
@@ -248,7 +260,7 @@ TEST_F(FixtureTest, ExternalLinksGoToTheSystemBrowserAndNeverLoadInTheWindow) {
 
   auto after = step("after_navigation");
   EXPECT_EQ(after.value("href", "").rfind("velmora-app://app/", 0), 0u) << after.dump();
-  // The web page itself was never fetched by the app windows.
+  // Neither the web page nor the policy probe ever reached the listener.
   EXPECT_TRUE(listener.other_requests().empty());
 }
 

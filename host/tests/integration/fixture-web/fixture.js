@@ -48,6 +48,30 @@ async function main() {
     await report(step, await call(kind, name, args));
   }
 
+  // What the custom scheme answers, seen from the page.
+  const missing = await fetch("/missing.js");
+  const script = await fetch("/fixture.js");
+  await report("assets", {
+    missing_status: missing.status,
+    script_status: script.status,
+    script_type: script.headers.get("Content-Type"),
+    policy: script.headers.get("Content-Security-Policy"),
+  });
+
+  // The policy is enforced: inline script does not run and other origins
+  // (even the same listener under another name) cannot be reached.
+  window.__fixtureInlineRan = false;
+  const inline = document.createElement("script");
+  inline.textContent = "window.__fixtureInlineRan = true;";
+  document.head.appendChild(inline);
+  let foreignFetch = "reached";
+  try {
+    await fetch(`http://localhost:@VELMORA_FIXTURE_PORT@/csp-probe`);
+  } catch {
+    foreignFetch = "blocked";
+  }
+  await report("policy", { inline_ran: window.__fixtureInlineRan, foreign_fetch: foreignFetch });
+
   // Listeners hear {event, payload} until they stop listening.
   const heard = [];
   const stop = host.listen("fixture-event", (message) => heard.push(message));
