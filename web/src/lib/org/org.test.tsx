@@ -5,6 +5,7 @@ import { OrgFeatureProvider, useOrgFeatures } from "./OrgFeatureProvider";
 import { loadOrgSettings, resetOrgSettingsCache } from "./orgSettingsCache";
 import { useOrgSettings } from "./useOrgSettings";
 import { MoneyValue } from "../../components/MoneyValue";
+import { CurrencySelect } from "../../components/CurrencySelect";
 import { usePersistedFilter, oneOf } from "../hooks/usePersistedFilter";
 import { clearSession } from "../session/session";
 import { API, server, setupMswServer } from "../../test/msw";
@@ -125,5 +126,26 @@ describe("usePersistedFilter", () => {
     localStorage.setItem("ov_filter:no-org:anonymous:projects.status", '"all"');
     render(<StatusFilter />);
     expect(screen.getByRole("button", { name: "Status all" })).toBeInTheDocument();
+  });
+});
+
+describe("CurrencySelect", () => {
+  it.each([
+    ["hidden while currencies are not managed", { currencyManagementEnabled: false, activeCurrencies: ["AUD"] }, {}, null],
+    ["the organisation's active currencies, normalised", { currencyManagementEnabled: true, activeCurrencies: ["usd", "AUD", "euro"] }, {}, ["", "AUD", "USD"]],
+    ["its own list and switch win", { currencyManagementEnabled: false, activeCurrencies: [] }, { currencies: ["nzd"], currencyManagementEnabled: true }, ["", "NZD"]],
+    ["hidden with no currency left", { currencyManagementEnabled: true, activeCurrencies: ["dollars"] }, {}, null],
+  ])("%s", async (_, org, own, options) => {
+    signIn();
+    server.use(http.get(`${API}/orgs/me`, () => HttpResponse.json(orgSettings(org))));
+    render(<CurrencySelect label="Currency" value="" onChange={() => {}} allowBlank {...own} />);
+    if (options === null) {
+      await waitFor(() => expect(loadOrgSettings()).resolves.toBeTruthy());
+      expect(screen.queryByRole("combobox")).not.toBeInTheDocument();
+    } else {
+      const select = await screen.findByRole("combobox", { name: "Currency" });
+      expect([...select.querySelectorAll("option")].map((o) => o.value)).toEqual(options);
+      expect(select.querySelector("option")).toHaveTextContent("Use default currency");
+    }
   });
 });
