@@ -31,6 +31,19 @@ test.describe("signed out", () => {
     await expect(page).toHaveURL(/\/login\?from=%2Fpeople%3Ftab%3Drates$/);
   });
 
+  test("with a Service that never answers the renewal, the client still renders and shows sign-in", async ({ page }) => {
+    let renewalAsked = false;
+    // Hold the renewal forever: the start-up must stop waiting on its own.
+    await page.route("**/api/auth/refresh", () => {
+      renewalAsked = true;
+    });
+    await page.goto("/week");
+    await expect(page.getByRole("status")).toHaveText("Loading…");
+    await signInHeading(page);
+    expect(renewalAsked).toBe(true);
+    await expect(page).toHaveURL(/\/login\?from=%2Fweek$/);
+  });
+
   test("the sign-in page has no serious accessibility faults", async ({ page }) => {
     await page.goto("/login");
     await signInHeading(page);
