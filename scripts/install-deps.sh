@@ -23,7 +23,7 @@ packages=(
   # browser tests and the web toolchain's runtime
   chromium nodejs npm
   # benchmarks
-  nginx-light wrk
+  nginx-light wrk sqlite3
 )
 
 missing=()

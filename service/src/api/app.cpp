@@ -16,6 +16,14 @@ http::Response jsonReply(int status, const nlohmann::json& body) {
   return r;
 }
 
+http::Response jsonTextReply(int status, std::string body) {
+  http::Response r;
+  r.status = status;
+  r.set("Content-Type", "application/json; charset=utf-8");
+  r.body = std::move(body);
+  return r;
+}
+
 http::Response noContent() {
   http::Response r;
   r.status = 204;

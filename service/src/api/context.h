@@ -63,6 +63,8 @@ class RouteTable {
 };
 
 http::Response jsonReply(int status, const nlohmann::json& body);
+// A reply whose JSON text is already written.
+http::Response jsonTextReply(int status, std::string body);
 http::Response noContent();
 http::Response redirect(const std::string& location);
 http::Response errorReply(int status, const std::string& code, const std::string& message);

@@ -142,27 +142,48 @@ json workItemJson(const WorkItem& w) {
           {"archivedAt", instantOrNull(w.archivedAt)}};
 }
 
-json timeEntryJson(const TimeEntry& e) {
-  return {{"id", e.id},
-          {"userId", e.userId},
-          {"projectId", e.projectId},
-          {"phaseId", optional(e.phaseId)},
-          {"taskId", e.taskId},
-          {"workItemId", optional(e.workItemId)},
-          {"workItemName", optional(e.workItemName)},
-          {"spentDate", e.spentDate},
-          {"hoursSeconds", e.hoursSeconds},
-          {"notes", optional(e.notes)},
-          {"billable", e.billable},
-          {"productive", e.productive},
-          {"paid", e.paid},
-          {"isRunning", e.isRunning},
-          {"timerStartedAt", instantOrNull(e.timerStartedAt)},
-          {"startedTime", optional(e.startedTime)},
-          {"endedTime", optional(e.endedTime)},
-          {"invoiceId", optional(e.invoiceId)},
-          {"createdAt", formatInstant(e.createdAt)},
-          {"updatedAt", formatInstant(e.updatedAt)}};
+void writeTimeEntry(JsonWriter& w, const TimeEntry& e) {
+  const auto instant = [](const OptInt& ms) { return ms ? OptString(formatInstant(*ms)) : std::nullopt; };
+  w.beginObject()
+      .field("id", e.id)
+      .field("userId", e.userId)
+      .field("projectId", e.projectId)
+      .field("phaseId", e.phaseId)
+      .field("taskId", e.taskId)
+      .field("workItemId", e.workItemId)
+      .field("workItemName", e.workItemName)
+      .field("spentDate", e.spentDate)
+      .field("hoursSeconds", e.hoursSeconds)
+      .field("notes", e.notes)
+      .field("billable", e.billable)
+      .field("productive", e.productive)
+      .field("paid", e.paid)
+      .field("isRunning", e.isRunning)
+      .field("timerStartedAt", instant(e.timerStartedAt))
+      .field("startedTime", e.startedTime)
+      .field("endedTime", e.endedTime)
+      .field("invoiceId", e.invoiceId)
+      .field("createdAt", formatInstant(e.createdAt))
+      .field("updatedAt", formatInstant(e.updatedAt))
+      .endObject();
+}
+
+std::string timeEntryText(const TimeEntry& e) {
+  std::string out;
+  out.reserve(640);
+  JsonWriter w(out);
+  writeTimeEntry(w, e);
+  return out;
+}
+
+std::string timeEntryListText(const std::vector<TimeEntry>& entries) {
+  std::string out;
+  out.reserve(entries.size() * 640 + 2);
+  JsonWriter w(out);
+  w.beginArray();
+  for (const auto& e : entries) writeTimeEntry(w, e);
+  w.endArray();
+  return out;
 }
 
 json recentJson(const RecentCombination& r) {

@@ -6,6 +6,7 @@
 
 #include "domain/features.h"
 #include "domain/records.h"
+#include "util/json_writer.h"
 
 namespace velmora::api {
 
@@ -29,7 +30,11 @@ json taskJson(const Task& t, const std::map<std::string, EntryType>& types,
 json taskAssignmentJson(const TaskAssignment& a);
 json userAssignmentJson(const UserAssignment& a, bool showCosts);
 json workItemJson(const WorkItem& w);
-json timeEntryJson(const TimeEntry& e);
+// Time entries are written as text directly: they are the largest, most
+// frequent replies.
+void writeTimeEntry(JsonWriter& w, const TimeEntry& e);
+std::string timeEntryText(const TimeEntry& e);
+std::string timeEntryListText(const std::vector<TimeEntry>& entries);
 json recentJson(const RecentCombination& r);
 json favouriteJson(const Favourite& f);
 json scheduleJson(const TargetSchedule& s, bool withId);

@@ -39,9 +39,7 @@ http::Response listEntries(Ctx& ctx) {
 
   std::vector<TimeEntry> list;
   ctx.store.read([&](Repo& repo) { list = repo.entries(f); });
-  nlohmann::json out = nlohmann::json::array();
-  for (const auto& e : list) out.push_back(timeEntryJson(e));
-  return jsonReply(200, out);
+  return jsonTextReply(200, timeEntryListText(list));
 }
 
 http::Response createEntry(Ctx& ctx) {
@@ -59,7 +57,7 @@ http::Response createEntry(Ctx& ctx) {
       e.notes = cmd.notes;
       e.idempotencyKey = cmd.idempotencyKey;
       repo.insertEntry(e);
-      return jsonReply(201, timeEntryJson(e));
+      return jsonTextReply(201, timeEntryText(e));
     });
   });
   return r;
@@ -76,7 +74,7 @@ TimeEntry entryForWrite(Repo& repo, const Ctx& ctx) {
 
 http::Response updateEntry(Ctx& ctx) {
   const auto cmd = parseUpdateEntry(ctx.body());
-  nlohmann::json j;
+  std::string j;
   ctx.store.write([&](Repo& repo) {
     auto e = entryForWrite(repo, ctx);
     refuseIfLocked(repo, ctx.me(), e);
@@ -110,9 +108,9 @@ http::Response updateEntry(Ctx& ctx) {
     if (cmd.notes.present) e.notes = cmd.notes.value;
     e.updatedAt = ctx.now;
     repo.updateEntry(e);
-    j = timeEntryJson(*repo.entry(e.orgId, e.id));
+    j = timeEntryText(*repo.entry(e.orgId, e.id));
   });
-  return jsonReply(200, j);
+  return jsonTextReply(200, std::move(j));
 }
 
 http::Response deleteEntry(Ctx& ctx) {
@@ -143,7 +141,7 @@ http::Response startTimer(Ctx& ctx) {
       e.timerStartedAt = ctx.now - cmd.initialSeconds * 1000;
       e.idempotencyKey = cmd.idempotencyKey;
       repo.insertEntry(e);
-      return jsonReply(201, timeEntryJson(e));
+      return jsonTextReply(201, timeEntryText(e));
     });
   });
   return r;
@@ -160,21 +158,21 @@ TimeEntry stopRunning(Repo& repo, const Ctx& ctx, TimeEntry e) {
 
 http::Response stopTimer(Ctx& ctx) {
   Body::parse(ctx.req.body, true);  // the body is an empty object; anything else is still JSON
-  nlohmann::json j;
+  std::string j;
   ctx.store.write([&](Repo& repo) {
     auto running = repo.runningEntry(ctx.me().org.id, ctx.me().user.id);
     if (!running) throw ApiError(404, "NO_RUNNING_TIMER", "No timer is running");
-    j = timeEntryJson(stopRunning(repo, ctx, *running));
+    j = timeEntryText(stopRunning(repo, ctx, *running));
   });
-  return jsonReply(200, j);
+  return jsonTextReply(200, std::move(j));
 }
 
 http::Response currentTimer(Ctx& ctx) {
-  nlohmann::json j = nullptr;
+  std::string j = "null";
   ctx.store.read([&](Repo& repo) {
-    if (auto e = repo.runningEntry(ctx.me().org.id, ctx.me().user.id)) j = timeEntryJson(*e);
+    if (auto e = repo.runningEntry(ctx.me().org.id, ctx.me().user.id)) j = timeEntryText(*e);
   });
-  return jsonReply(200, j);
+  return jsonTextReply(200, std::move(j));
 }
 
 http::Response recent(Ctx& ctx) {

@@ -103,7 +103,7 @@ http::Response startOnRow(Ctx& ctx) {
       e.timerStartedAt = ctx.now;
       e.idempotencyKey = cmd.idempotencyKey;
       repo.insertEntry(e);
-      return jsonReply(201, timeEntryJson(e));
+      return jsonTextReply(201, timeEntryText(e));
     });
   });
   return r;
@@ -123,7 +123,7 @@ http::Response logOnRow(Ctx& ctx) {
       e.notes = cmd.notes;
       e.idempotencyKey = cmd.idempotencyKey;
       repo.insertEntry(e);
-      return jsonReply(201, timeEntryJson(e));
+      return jsonTextReply(201, timeEntryText(e));
     });
   });
   return r;

@@ -31,6 +31,13 @@ class Statement {
     return *this;
   }
 
+  // Binds one value by position, for statements assembled from optional parts.
+  template <typename T>
+  Statement& bindAt(int index, const T& value) {
+    bindOne(index, value);
+    return *this;
+  }
+
   bool step();  // true while a row is available
   void run();   // steps to completion
 

@@ -1,6 +1,7 @@
 #include "storage/sqlite_store.h"
 
 #include <nlohmann/json.hpp>
+#include <regex>
 
 #include "storage/migrations.h"
 
@@ -14,6 +15,7 @@ using nlohmann::json;
 
 std::string toJson(const std::vector<std::string>& v) { return json(v).dump(); }
 std::vector<std::string> stringList(const std::string& text) {
+  if (text.empty() || text == "[]" || text == "[null]") return {};
   auto j = json::parse(text, nullptr, false);
   std::vector<std::string> out;
   if (j.is_array())
@@ -43,6 +45,7 @@ json proposalToJson(const ProposalBranding& p) {
 }
 ProposalBranding proposalFromJson(const std::string& text) {
   ProposalBranding p;
+  if (text.empty() || text == "{}") return p;
   auto j = json::parse(text, nullptr, false);
   if (!j.is_object()) return p;
   const auto get = [&](const char* k) -> OptString {
@@ -370,16 +373,19 @@ class SqliteRepo final : public Repo {
         .run();
   }
   std::optional<Caller> callerForAccessToken(const std::string& tokenHash, std::int64_t now) override {
-    auto q = db_.query(
+    // Every request authenticates: the statement text is built once, and the
+    // organisation's large fields are left out.
+    static const std::string kSql =
         std::string("SELECT s.id, u.id, u.email, u.name, u.timezone, u.weekly_capacity_seconds, "
                     "u.is_platform_admin, m.org_id, m.user_id, m.role, "
                     "m.has_access_to_all_future_projects, m.status, ") +
-        prefixed("o.", kOrgColumns) +
+        std::regex_replace(prefixed("o.", kOrgColumns), std::regex("o\\.(active_currencies|proposal)\\b"), "''") +
         " FROM access_tokens a JOIN sessions s ON s.id = a.session_id JOIN users u ON u.id = s.user_id "
         "JOIN memberships m ON m.org_id = s.org_id AND m.user_id = s.user_id "
         "JOIN orgs o ON o.id = s.org_id WHERE a.token_hash = ? AND a.expires_at > ? "
         "AND s.revoked_at IS NULL AND s.expires_at > ? AND m.status = 'active' "
-        "AND u.archived_at IS NULL AND o.archived_at IS NULL");
+        "AND u.archived_at IS NULL AND o.archived_at IS NULL";
+    auto q = db_.query(kSql);
     q.bind(tokenHash, now, now);
     if (!q.step()) return std::nullopt;
     Caller c;
@@ -645,13 +651,22 @@ class SqliteRepo final : public Repo {
     return readEntry(q);
   }
   std::vector<TimeEntry> entries(const EntryFilter& f) override {
-    // One statement with optional filters keeps the statement cache small.
-    auto q = db_.query(std::string("SELECT ") + kEntryColumns + kEntryFrom +
-                       " WHERE e.org_id = ?1 AND (?2 IS NULL OR e.user_id = ?2) AND "
-                       "(?3 IS NULL OR e.project_id = ?3) AND (?4 IS NULL OR e.spent_date >= ?4) AND "
-                       "(?5 IS NULL OR e.spent_date <= ?5) ORDER BY e.spent_date, "
-                       "e.started_time IS NULL, e.started_time, e.created_at, e.id");
-    q.bind(f.orgId, f.userId, f.projectId, f.from, f.to);
+    // Only the filters given appear in the statement, so SQLite can pick the
+    // (org, user, day) or (org, project, day) index; each shape is cached.
+    std::string sql = std::string("SELECT ") + kEntryColumns + kEntryFrom + " WHERE e.org_id = ?";
+    std::vector<const std::string*> values = {&f.orgId};
+    const auto filter = [&](const OptString& v, const char* clause) {
+      if (!v) return;
+      sql += clause;
+      values.push_back(&*v);
+    };
+    filter(f.userId, " AND e.user_id = ?");
+    filter(f.projectId, " AND e.project_id = ?");
+    filter(f.from, " AND e.spent_date >= ?");
+    filter(f.to, " AND e.spent_date <= ?");
+    sql += " ORDER BY e.spent_date, e.started_time IS NULL, e.started_time, e.created_at, e.id";
+    auto q = db_.query(sql);
+    for (std::size_t i = 0; i < values.size(); ++i) q.bindAt(static_cast<int>(i + 1), *values[i]);
     std::vector<TimeEntry> out;
     while (q.step()) out.push_back(readEntry(q));
     return out;
@@ -801,31 +816,30 @@ SqliteStore::SqliteStore(const std::string& path, std::size_t connections)
   sqlite::migrate(*lease);
 }
 
+namespace {
+// Transaction control through cached statements: no parsing per request.
+void inTransaction(Connection& db, const char* begin, const std::function<void(Repo&)>& fn) {
+  db.query(begin).run();
+  try {
+    SqliteRepo repo(db);
+    fn(repo);
+    db.query("COMMIT").run();
+  } catch (...) {
+    if (!sqlite3_get_autocommit(db.handle())) db.query("ROLLBACK").run();
+    throw;
+  }
+}
+}  // namespace
+
 void SqliteStore::write(const std::function<void(Repo&)>& fn) {
   std::lock_guard guard(writeLock_);
   auto lease = pool_.acquire();
-  lease->exec("BEGIN IMMEDIATE");
-  try {
-    SqliteRepo repo(*lease);
-    fn(repo);
-    lease->exec("COMMIT");
-  } catch (...) {
-    lease->exec("ROLLBACK");
-    throw;
-  }
+  inTransaction(*lease, "BEGIN IMMEDIATE", fn);
 }
 
 void SqliteStore::read(const std::function<void(Repo&)>& fn) {
   auto lease = pool_.acquire();
-  lease->exec("BEGIN");
-  try {
-    SqliteRepo repo(*lease);
-    fn(repo);
-    lease->exec("COMMIT");
-  } catch (...) {
-    lease->exec("ROLLBACK");
-    throw;
-  }
+  inTransaction(*lease, "BEGIN", fn);
 }
 
 }  // namespace velmora

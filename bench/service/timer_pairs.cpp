@@ -1,0 +1,65 @@
+// Timer start/stop pairs from many keep-alive connections at once, one person
+// per connection (a person has one timer). Prints requests per second, p50
+// and p99 latency in milliseconds, and the number of failed requests.
+//   timer_pairs PORT SECONDS TOKENS_FILE PROJECT_ID TASK_ID DATE
+#include <httplib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+int main(int argc, char** argv) {
+  if (argc != 7) {
+    std::fprintf(stderr, "usage: timer_pairs PORT SECONDS TOKENS_FILE PROJECT_ID TASK_ID DATE\n");
+    return 2;
+  }
+  const int port = std::stoi(argv[1]);
+  const int seconds = std::stoi(argv[2]);
+  std::vector<std::string> tokens;
+  std::ifstream in(argv[3]);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) tokens.push_back(line);
+  const std::string start = std::string(R"({"project_id":")") + argv[4] + R"(","task_id":")" + argv[5] +
+                            R"(","spent_date":")" + argv[6] + R"(","notes":null})";
+
+  using Clock = std::chrono::steady_clock;
+  const auto until = Clock::now() + std::chrono::seconds(seconds);
+  std::atomic<long> failures{0};
+  std::mutex lock;
+  std::vector<double> latencies;
+  std::vector<std::thread> workers;
+  for (const auto& token : tokens) {
+    workers.emplace_back([&, token] {
+      httplib::Client c("127.0.0.1", port);
+      c.set_keep_alive(true);
+      const httplib::Headers auth = {{"Authorization", "Bearer " + token}};
+      std::vector<double> mine;
+      const auto timed = [&](const char* path, const std::string& body) {
+        const auto t0 = Clock::now();
+        auto r = c.Post(path, auth, body, "application/json");
+        mine.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        if (!r || r->status >= 300) ++failures;
+      };
+      while (Clock::now() < until) {
+        timed("/api/time-entries/timer/start", start);
+        timed("/api/time-entries/timer/stop", "{}");
+      }
+      std::lock_guard g(lock);
+      latencies.insert(latencies.end(), mine.begin(), mine.end());
+    });
+  }
+  for (auto& w : workers) w.join();
+  std::sort(latencies.begin(), latencies.end());
+  const auto pct = [&](double p) {
+    return latencies.empty() ? 0.0 : latencies[std::min(latencies.size() - 1, static_cast<std::size_t>(p * static_cast<double>(latencies.size())))];
+  };
+  std::printf("%.1f %.2f %.2f %ld %zu\n", static_cast<double>(latencies.size()) / seconds, pct(0.50), pct(0.99),
+              failures.load(), latencies.size());
+  return 0;
+}
