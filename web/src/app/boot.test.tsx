@@ -1,0 +1,67 @@
+import { screen } from "@testing-library/react";
+import { act } from "react";
+import { boot } from "./boot";
+import { clearSession } from "../lib/session/session";
+import { signIn } from "../test/fixtures";
+
+type Scope = typeof globalThis & Record<string, unknown>;
+
+function installHost() {
+  const calls: string[] = [];
+  (globalThis as Scope).__VELMORA_HOST__ = {
+    invoke: async (name: string) => {
+      calls.push(name);
+      return null;
+    },
+    facility: async (op: string) => {
+      calls.push(op);
+      return null;
+    },
+    listen: () => () => {},
+  };
+  return calls;
+}
+
+beforeEach(() => {
+  localStorage.clear();
+  document.body.innerHTML = '<div id="root"></div>';
+});
+afterEach(() => {
+  delete (globalThis as Scope).__VELMORA_HOST__;
+  clearSession();
+  document.body.innerHTML = "";
+});
+
+describe("boot inside the desktop host", () => {
+  it("pushes the preferences first and sends frontend_ready last, once the application is mounted", async () => {
+    const calls = installHost();
+    signIn();
+    let rendered = false;
+    function Track() {
+      rendered = true;
+      return <h1>Track time</h1>;
+    }
+    await act(() => boot({ loadSurface: async () => ({ default: Track }) }));
+    expect(await screen.findByRole("heading", { name: "Track time" })).toBeInTheDocument();
+    await vi.waitFor(() => expect(calls).toContain("frontend_ready"));
+    expect(rendered).toBe(true);
+    expect(calls.slice(0, 3)).toEqual(["idle_set_threshold", "set_visibility_mode", "set_global_shortcut"]);
+    expect(calls.at(-1)).toBe("frontend_ready");
+    expect(calls.filter((c) => c === "frontend_ready")).toHaveLength(1);
+  });
+
+  it("does not report ready when the application cannot load, and shows the error screen", async () => {
+    const calls = installHost();
+    signIn();
+    const logged = vi.spyOn(console, "error").mockImplementation(() => {});
+    await act(() => boot({ loadSurface: () => Promise.reject(new Error("Surface failed to start")) }));
+    expect(await screen.findByRole("heading", { name: "Velmora Time hit a problem" })).toBeInTheDocument();
+    expect(calls).not.toContain("frontend_ready");
+    logged.mockRestore();
+  });
+
+  it("stops without a mount element", async () => {
+    document.body.innerHTML = "";
+    await expect(boot({ loadSurface: async () => ({ default: () => null }) })).rejects.toThrow("No #root element");
+  });
+});

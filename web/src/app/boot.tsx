@@ -1,0 +1,73 @@
+import { StrictMode, useEffect, useRef, type ComponentType } from "react";
+import { createRoot } from "react-dom/client";
+import { hostQuiet, isDesktopHost } from "../lib/host/bridge";
+import { pushDesktopPreferences } from "../lib/desktop/preferences";
+import { getSession } from "../lib/session/session";
+import { AppErrorBoundary } from "./AppErrorBoundary";
+import { installChunkLoadRecovery } from "./chunkRecovery";
+import { prepareServiceWorkers } from "./serviceWorkers";
+import { showStartupStatus, waitForSessionRestore } from "./startup";
+import { startTagManager, tagManagerSettings } from "./tagManager";
+
+/** Tells the host's start-up watchdog that the client came up, once per mount of the application. */
+function FrontendReady() {
+  const sent = useRef(false);
+  useEffect(() => {
+    if (sent.current) return;
+    sent.current = true;
+    void hostQuiet("frontend_ready");
+  }, []);
+  return null;
+}
+
+export interface BootOptions {
+  /** Which surface's application to load; by default the one this page runs in. */
+  loadSurface?: (inHost: boolean) => Promise<{ default: ComponentType }>;
+}
+
+function loadSurfaceApp(inHost: boolean): Promise<{ default: ComponentType }> {
+  // Each surface loads only its own routes: the desktop build never pays
+  // for the browser application.
+  return inHost ? import("./DesktopApp") : import("./BrowserApp");
+}
+
+/** Starts the client in the order the host and the browser rely on. */
+export async function boot({ loadSurface = loadSurfaceApp }: BootOptions = {}): Promise<void> {
+  const inHost = isDesktopHost();
+  startTagManager(tagManagerSettings(), inHost);
+  installChunkLoadRecovery();
+  if (inHost) pushDesktopPreferences();
+  prepareServiceWorkers(inHost);
+
+  const root = document.getElementById("root");
+  if (!root) throw new Error("No #root element");
+
+  const surface = loadSurface(inHost);
+  // A failure is shown once the application renders, not reported early.
+  surface.catch(() => undefined);
+
+  if (!getSession()) {
+    showStartupStatus(root);
+    await waitForSessionRestore();
+  }
+
+  let App: ComponentType;
+  try {
+    App = (await surface).default;
+  } catch (error) {
+    const failure = error instanceof Error ? error : new Error(String(error));
+    App = () => {
+      throw failure;
+    };
+  }
+
+  root.replaceChildren();
+  createRoot(root).render(
+    <StrictMode>
+      <AppErrorBoundary>
+        <App />
+        {inHost && <FrontendReady />}
+      </AppErrorBoundary>
+    </StrictMode>,
+  );
+}
