@@ -2,12 +2,12 @@
 
 #include "lib/assets/asset_table.hpp"
 #include "lib/assets/csp.hpp"
-#include "lib/auth_deeplink/deep_link.hpp"
 #include "lib/bridge/command_table.hpp"
 #include "lib/bridge/facilities.hpp"
 #include "lib/bridge/router.hpp"
 #include "lib/config/build_config.hpp"
 #include "lib/keychain/keychain.hpp"
+#include "lib/run/launch_handler.hpp"
 #include "lib/run/managed_state.hpp"
 #include "lib/run/window_layouts.hpp"
 #include "lib/self_heal/frontend_health.hpp"
@@ -54,41 +54,14 @@ struct Host {
   std::unique_ptr<bridge::Router> router;
   std::unique_ptr<WebShell> shell;
 
-  // Where "velmoratime:" URLs of a launch go; the sign-in flow installs it.
-  std::function<void(const std::string&)> deep_link_receiver;
-  bool own_launch_seen = false;
-
-  void on_launch(const std::vector<std::string>& arguments);
-  void bring_up_popover();
+  std::unique_ptr<LaunchHandler> launches;
 };
 
-void Host::on_launch(const std::vector<std::string>& arguments) {
-  for (const auto& link : auth_deeplink::deep_links_among(arguments)) {
-    if (deep_link_receiver) {
-      deep_link_receiver(link);
-    } else {
-      // The URL may carry a sign-in code: never write it out.
-      std::fputs("velmora-time: a sign-in link arrived but sign-in is not available yet\n", stderr);
-    }
-  }
-  // The first launch the primary instance sees is its own start; every
-  // later one is a second launch forwarded by the session bus.
-  if (!own_launch_seen) {
-    own_launch_seen = true;
-    return;
-  }
-  bring_up_popover();
+void on_launch(Host& host, const std::vector<std::string>& arguments) {
+  if (host.launches) host.launches->on_launch(arguments);
 }
 
-void Host::bring_up_popover() {
-  platform::AppWindow* popover = shell ? shell->find("popover") : nullptr;
-  if (popover == nullptr) return;
-  // Placement under the tray icon (once per process) slots in here with the tray.
-  popover->show();
-  popover->focus();
-}
-
-void on_activate(GApplication*, gpointer data) { static_cast<Host*>(data)->on_launch({}); }
+void on_activate(GApplication*, gpointer data) { on_launch(*static_cast<Host*>(data), {}); }
 
 void on_open(GApplication*, GFile** files, gint count, const gchar*, gpointer data) {
   std::vector<std::string> arguments;
@@ -97,7 +70,7 @@ void on_open(GApplication*, GFile** files, gint count, const gchar*, gpointer da
     if (uri != nullptr) arguments.emplace_back(uri);
     g_free(uri);
   }
-  static_cast<Host*>(data)->on_launch(arguments);
+  on_launch(*static_cast<Host*>(data), arguments);
 }
 
 std::string fallback_lock_path(const config::BuildConfig& config) {
@@ -185,6 +158,8 @@ int run_application(const config::BuildConfig& config, const assets::AssetTable&
         host.router->handle(window, page_url, message, reply);
       });
   host.shell->create_window(host.app, main_window_layout(config));
+  // The tray slots its popover placement in here; sign-in its deep-link receiver.
+  host.launches = std::make_unique<LaunchHandler>(*host.shell);
 
   // 4. The setup step.
   setup(host);

@@ -88,6 +88,18 @@ class FakeWindow final : public AppWindow {
   std::string label_;
 };
 
+class FakeWindowShell final : public WindowShell {
+ public:
+  std::vector<FakeWindow*> windows;
+
+  AppWindow* find(std::string_view label) override {
+    for (auto* window : windows) {
+      if (window->label() == label) return window;
+    }
+    return nullptr;
+  }
+};
+
 class FakeOpener final : public Opener {
  public:
   std::vector<std::string> opened;
