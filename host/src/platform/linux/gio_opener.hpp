@@ -10,9 +10,4 @@ class GioOpener final : public Opener {
   Failure open_url(const std::string& url) override;
 };
 
-class SteadyClock final : public Clock {
- public:
-  std::chrono::steady_clock::time_point now() const override { return std::chrono::steady_clock::now(); }
-};
-
 }  // namespace orvane_desktop_lib::platform::linux_desktop
