@@ -5,7 +5,7 @@ import { FeatureGate } from "../guards/FeatureGate";
 import { OnboardingGate } from "../guards/OnboardingGate";
 import { RequireSession } from "../guards/RequireSession";
 import { LazyPage } from "./LazyPage";
-import { LoginPage, NotYetAvailablePage } from "./pages";
+import { LoginPage, NotYetAvailablePage, TrackPage } from "./pages";
 import { ProjectEditRedirect, RedirectKeepingQuery } from "./redirects";
 
 interface GuardedRoute {
@@ -38,7 +38,7 @@ export const GUARDED_BROWSER_ROUTES: GuardedRoute[] = [
   { path: "/approvals", name: "Approvals", feature: "approvals" },
   { path: "/clients", name: "Clients", feature: "clients" },
   { path: "/clients/:id", name: "Client", feature: "clients" },
-  { path: "/track", name: "Track time" },
+  { path: "/track", name: "Track time", element: <LazyPage page={TrackPage} /> },
   { path: "/settings", name: "Org settings" },
   { path: "/my-settings", name: "My settings" },
   { path: "/settings/activities", name: "Activities" },

@@ -2,7 +2,7 @@ import { Navigate, Route, Routes } from "react-router";
 import { OrgFeatureProvider } from "../../lib/org/OrgFeatureProvider";
 import { RequireSession } from "../guards/RequireSession";
 import { LazyPage } from "./LazyPage";
-import { LoginPage, NotYetAvailablePage } from "./pages";
+import { LoginPage, TrackPage } from "./pages";
 
 /** Inside the desktop host only sign-in and the compact Track page exist. */
 export function DesktopRoutes() {
@@ -14,7 +14,7 @@ export function DesktopRoutes() {
         element={
           <RequireSession>
             <OrgFeatureProvider>
-              <LazyPage page={NotYetAvailablePage} title="Track time" />
+              <LazyPage page={TrackPage} />
             </OrgFeatureProvider>
           </RequireSession>
         }

@@ -4,3 +4,4 @@ import { lazy } from "react";
 
 export const LoginPage = lazy(() => import("../../pages/signin/LoginPage"));
 export const NotYetAvailablePage = lazy(() => import("../NotYetAvailablePage"));
+export const TrackPage = lazy(() => import("../../pages/time/TrackPage"));

@@ -13,3 +13,4 @@ export {
   storeNativeTokens,
   type TokenProvider,
 } from "../session/tokenProviders";
+export * from "../time/api";

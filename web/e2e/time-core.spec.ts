@@ -1,0 +1,56 @@
+import { expect, test, type Page } from "@playwright/test";
+
+// The compact Track view against the real Service: a favourite saved from
+// the form becomes chip 1, the "1" key starts it, its clock runs, and
+// stopping it moves today's progress.
+
+async function signInAs(page: Page, emailPattern: RegExp) {
+  const start = await page.request.get("/api/auth/smartsheet/start?region=us");
+  const html = await start.text();
+  const attempt = /name="attempt" value="([^"]+)"/.exec(html)?.[1];
+  const emails = [...html.matchAll(/name="email" value="([^"]+)"/g)].map((m) => m[1]!);
+  const email = emails.find((e) => emailPattern.test(e));
+  expect(attempt && email, "the development sign-in form lists the demo person").toBeTruthy();
+  const callback = await page.request.post("/api/auth/smartsheet/callback", {
+    form: { attempt: attempt!, email: email! },
+    maxRedirects: 0,
+  });
+  expect(callback.status()).toBeGreaterThanOrEqual(300);
+  expect(callback.status()).toBeLessThan(400);
+}
+
+test("a favourite saved in the form is chip 1, the 1 key starts it, the clock runs and stopping moves today's progress", async ({ page }) => {
+  await signInAs(page, /^member@/);
+  await page.goto("/track?compact=1");
+
+  const total = page.getByRole("img", { name: /^Total Target:/ });
+  await expect(total).toBeVisible();
+  const totalBefore = await total.getAttribute("aria-label");
+
+  await page.getByRole("button", { name: "Add time" }).click();
+  const form = page.getByRole("form", { name: "Add favourite" });
+  await form.getByLabel("Project").selectOption({ label: "Website redesign" });
+  await form.getByLabel("Phase").selectOption({ label: "Build" });
+  await form.getByLabel("Activity").selectOption({ label: "Development" });
+  await form.getByLabel("Duration minutes").fill("30");
+  await form.getByRole("button", { name: "Save as favourite" }).click();
+  await expect(form).toBeHidden();
+
+  const chips = page.getByRole("group", { name: "Quick add" }).getByRole("button");
+  await expect(chips.first()).toHaveAccessibleName("Website redesign · Build · Development");
+  await expect(chips.first()).toHaveAttribute("aria-keyshortcuts", "1");
+
+  await page.keyboard.press("1");
+  await expect(page.getByRole("status").filter({ hasText: "Recording" })).toBeVisible();
+  const clock = page.getByRole("timer");
+  await expect(clock).toBeVisible();
+  // The favourite's default duration is the timer's starting point.
+  const first = await clock.getAttribute("data-clock-value");
+  expect(first).toMatch(/^0:3\d:\d\d$/);
+  await expect.poll(() => clock.getAttribute("data-clock-value"), { timeout: 10_000 }).not.toBe(first);
+
+  await page.getByRole("button", { name: "Stop timer" }).click();
+  await expect(page.getByRole("status").filter({ hasText: "No timer running" })).toBeVisible();
+  await expect(total).not.toHaveAttribute("aria-label", totalBefore!);
+  await expect(total).toHaveAttribute("aria-label", /0:30 logged|0:3\d logged/);
+});

@@ -1,0 +1,260 @@
+// The Track page. Inside the desktop host, or with ?compact=1, it is the
+// companion view: the running timer, this installation's favourites and
+// today's progress. The full-width log-time face of /track comes later.
+import { Star } from "lucide-react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useSearchParams } from "react-router";
+import { Banner } from "../../components/Banner";
+import { Skeleton } from "../../components/Skeleton";
+import { PetWidget, type PetWidgetHandle } from "../../components/pet/PetWidget";
+import { DailyProgressCard } from "../../components/time/DailyProgressCard";
+import { DisplayedFavouritesDialog } from "../../components/time/DisplayedFavouritesDialog";
+import { FavouriteForm } from "../../components/time/FavouriteForm";
+import { QuickAddStrip } from "../../components/time/QuickAddStrip";
+import { TimerHero } from "../../components/time/TimerHero";
+import { useQuickAddShortcuts } from "../../components/time/useQuickAddShortcuts";
+import { todayLocal } from "../../lib/format/dates";
+import { isDesktopHost } from "../../lib/host/bridge";
+import { useOrgFeatures } from "../../lib/org/OrgFeatureProvider";
+import { useSession } from "../../lib/session/useSession";
+import { listFavourites, listTimeEntries, reorderFavourites, startTimer, stopTimer } from "../../lib/time/api";
+import {
+  getProject,
+  listActivities,
+  listMyProjects,
+  listPhases,
+  listTaskAssignments,
+  type ActivityRecord,
+  type PhaseRecord,
+  type ProjectRecord,
+  type TaskAssignmentRecord,
+} from "../../lib/time/catalogueApi";
+import { resolveUnknownProjects, runningEntry, writeErrorText } from "../../lib/time/entryRules";
+import type { Favourite, TimeEntry } from "../../lib/time/model";
+import {
+  buildQuickAddChips,
+  displayedFavourites,
+  readDisplayedIds,
+  withNewFavouriteFirst,
+  writeDisplayedIds,
+  type QuickAddChip,
+} from "../../lib/time/quickAdd";
+import NotYetAvailablePage from "../../app/NotYetAvailablePage";
+import "./track.css";
+
+const REFRESH_MS = 10_000;
+const TIMER_ACTION_FALLBACK = "Something went wrong. Please try again.";
+
+interface Catalogue {
+  projects: ProjectRecord[];
+  /** Active projects plus those only referenced by entries, for labels. */
+  labelProjects: ProjectRecord[];
+  activities: ActivityRecord[];
+  phases: PhaseRecord[];
+  assignments: TaskAssignmentRecord[];
+}
+
+function isCompactRequest(value: string | null): boolean {
+  return value === "1" || value === "true";
+}
+
+export default function TrackPage() {
+  const [params] = useSearchParams();
+  if (!isDesktopHost() && !isCompactRequest(params.get("compact"))) return <NotYetAvailablePage title="Track time" />;
+  return <CompanionView />;
+}
+
+function CompanionView() {
+  const session = useSession();
+  const userId = session?.user.id;
+  const features = useOrgFeatures();
+  const [entries, setEntries] = useState<TimeEntry[]>([]);
+  const [favourites, setFavourites] = useState<Favourite[]>([]);
+  const [catalogue, setCatalogue] = useState<Catalogue | null>(null);
+  const [loaded, setLoaded] = useState(false);
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const [storedIds, setStoredIds] = useState(readDisplayedIds);
+  const [managerOpen, setManagerOpen] = useState(false);
+  const [formOpen, setFormOpen] = useState(false);
+  const pet = useRef<PetWidgetHandle>(null);
+  const generation = useRef(0);
+
+  const reload = useCallback(async () => {
+    if (!userId) return;
+    const request = ++generation.current;
+    const today = todayLocal();
+    const [todayEntries, favouriteList] = await Promise.all([
+      listTimeEntries({ from: today, to: today, user_id: userId }),
+      listFavourites(),
+    ]);
+    if (request !== generation.current) return;
+    setEntries(todayEntries);
+    setFavourites(favouriteList);
+  }, [userId]);
+
+  useEffect(() => {
+    if (!userId) return;
+    let current = true;
+    Promise.all([reload(), listMyProjects(), listActivities(), listPhases(), listTaskAssignments()])
+      .then(async ([, projects, activities, phases, assignments]) => {
+        if (!current) return;
+        setCatalogue({ projects, labelProjects: projects, activities, phases, assignments });
+      })
+      .catch((e: unknown) => current && setError(e instanceof Error && e.message ? e.message : "Failed to load"))
+      .finally(() => current && setLoaded(true));
+    const interval = window.setInterval(() => {
+      // Refresh errors are ignored: the next tick tries again.
+      reload().catch(() => {});
+    }, REFRESH_MS);
+    return () => {
+      current = false;
+      generation.current += 1;
+      window.clearInterval(interval);
+    };
+  }, [userId, reload]);
+
+  // Entries may point at projects the person can no longer pick; they still need names.
+  useEffect(() => {
+    if (!catalogue || !userId) return;
+    let current = true;
+    void resolveUnknownProjects(catalogue.labelProjects, entries, userId, getProject).then((extra) => {
+      if (current && extra.length > 0) {
+        setCatalogue((c) => (c ? { ...c, labelProjects: [...c.labelProjects, ...(extra as ProjectRecord[])] } : c));
+      }
+    });
+    return () => {
+      current = false;
+    };
+  }, [catalogue, entries, userId]);
+
+  const running = runningEntry(entries);
+  const shown = useMemo(() => displayedFavourites(favourites, storedIds), [favourites, storedIds]);
+  const chips = useMemo(
+    () =>
+      buildQuickAddChips(shown, []).filter(
+        (chip) => !running || chip.projectId !== running.projectId || chip.taskId !== running.taskId || (chip.phaseId ?? null) !== (running.phaseId ?? null),
+      ),
+    [shown, running],
+  );
+
+  const act = async (action: () => Promise<unknown>) => {
+    setBusy(true);
+    setError(null);
+    try {
+      await action();
+      await reload();
+      pet.current?.refresh();
+    } catch (e) {
+      setError(writeErrorText(e, TIMER_ACTION_FALLBACK));
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const startChip = (chip: QuickAddChip) => {
+    if (busy) return;
+    void act(() =>
+      startTimer({
+        project_id: chip.projectId,
+        task_id: chip.taskId,
+        phase_id: chip.phaseId,
+        spent_date: todayLocal(),
+        notes: chip.notes,
+        billable: chip.billable,
+        ...(chip.defaultDurationSeconds ? { hours_seconds: chip.defaultDurationSeconds } : {}),
+      }),
+    );
+  };
+  useQuickAddShortcuts(chips, loaded && !busy && !managerOpen, startChip);
+
+  const onFavouriteSaved = async (favourite: Favourite) => {
+    // A favourite saved here goes first, in the person's list and on display.
+    const ids = withNewFavouriteFirst(
+      favourites.map((f) => f.id),
+      favourite.id,
+    );
+    setStoredIds(writeDisplayedIds(withNewFavouriteFirst(storedIds ?? shown.map((f) => f.id), favourite.id)));
+    try {
+      await reorderFavourites(ids);
+    } catch (e) {
+      setError(e instanceof Error && e.message ? e.message : "Failed to reorder favourites");
+    }
+    setFormOpen(false);
+    await reload().catch(() => {});
+  };
+
+  const names = (entry: TimeEntry) => ({
+    projectName: catalogue?.labelProjects.find((p) => p.id === entry.projectId)?.name,
+    phaseName: catalogue?.phases.find((p) => p.id === entry.phaseId)?.name,
+    activityName: catalogue?.activities.find((a) => a.id === entry.taskId)?.name,
+  });
+
+  return (
+    <main className="track-companion" aria-label="Track time">
+      <header className="track-companion__header">
+        <span className={`track-companion__status${running ? " track-companion__status--recording" : ""}`} role="status">
+          {running ? "Recording" : "No timer running"}
+        </span>
+      </header>
+      {!loaded ? (
+        <Skeleton rows={3} />
+      ) : (
+        <>
+          {error && (
+            <Banner variant="danger" onDismiss={() => setError(null)}>
+              {error}
+            </Banner>
+          )}
+          {features.enabled("companion_pet") && <PetWidget ref={pet} size="companion" timerRunning={!!running} />}
+          {running && (
+            <TimerHero entry={running} {...names(running)} compact autoFocusStop stopping={busy} onStop={() => void act(stopTimer)} />
+          )}
+          <section className="track-companion__card" aria-labelledby="track-favourites-title">
+            <h2 id="track-favourites-title" className="track-companion__eyebrow">
+              <Star size={14} aria-hidden="true" /> Favourites
+            </h2>
+            {favourites.length === 0 ? (
+              <p className="track-companion__empty">No favourites yet. Use Add time, then Save as favourite.</p>
+            ) : shown.length === 0 ? (
+              <p className="track-companion__empty">No favourites selected for this installation.</p>
+            ) : (
+              <QuickAddStrip chips={chips} onSelect={startChip} />
+            )}
+            <div className="track-companion__actions">
+              <button type="button" className="button button--secondary" onClick={() => setManagerOpen(true)}>
+                Manage favourites
+              </button>
+              <button type="button" className="button button--secondary" aria-expanded={formOpen} onClick={() => setFormOpen((open) => !open)}>
+                {formOpen ? "Close entry form" : "Add time"}
+              </button>
+            </div>
+            {formOpen && catalogue && (
+              <FavouriteForm
+                projects={catalogue.projects}
+                phases={catalogue.phases}
+                activities={catalogue.activities}
+                assignments={catalogue.assignments}
+                onSaved={onFavouriteSaved}
+                onCancel={() => setFormOpen(false)}
+              />
+            )}
+          </section>
+          <DailyProgressCard />
+        </>
+      )}
+      {managerOpen && (
+        <DisplayedFavouritesDialog
+          favourites={favourites}
+          storedIds={storedIds}
+          onChange={setStoredIds}
+          onAddFavourite={() => {
+            setManagerOpen(false);
+            setFormOpen(true);
+          }}
+          onClose={() => setManagerOpen(false)}
+        />
+      )}
+    </main>
+  );
+}
