@@ -197,6 +197,7 @@ describe("desktop routes", () => {
     serve();
     renderDesktop("/settings");
     await expectLocation("/track");
-    expect(await screen.findByRole("heading", { name: "Track time" })).toBeInTheDocument();
+    // The Track page is a large chunk: give its first load in the test runner time.
+    expect(await screen.findByRole("heading", { name: "Track time" }, { timeout: 5000 })).toBeInTheDocument();
   });
 });

@@ -193,6 +193,7 @@ function CompanionView() {
   return (
     <main className="track-companion" aria-label="Track time">
       <header className="track-companion__header">
+        <h1 className="visually-hidden">Track time</h1>
         <span className={`track-companion__status${running ? " track-companion__status--recording" : ""}`} role="status">
           {running ? "Recording" : "No timer running"}
         </span>
