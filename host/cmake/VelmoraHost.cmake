@@ -34,3 +34,23 @@ function(velmora_build_config target)
   configure_file("${VELMORA_HOST_SOURCE_DIR}/src/lib/config/build_config.cpp.in" "${out}" @ONLY)
   target_sources(${target} PRIVATE "${out}")
 endfunction()
+
+# Writes OUTPUT, a C++ source defining NAMESPACE::SYMBOL (the bytes of FILE)
+# and NAMESPACE::SYMBOLSize. Regenerated when FILE changes.
+function(velmora_embed_file file output namespace symbol)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${file}")
+  file(READ "${file}" hex HEX)
+  string(LENGTH "${hex}" hex_length)
+  math(EXPR size "${hex_length} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  file(CONFIGURE OUTPUT "${output}" CONTENT
+"// Generated from ${file}; do not edit.
+#include <cstddef>
+namespace @namespace@ {
+extern const unsigned char @symbol@[];
+extern const std::size_t @symbol@Size;
+const unsigned char @symbol@[] = {@bytes@};
+const std::size_t @symbol@Size = @size@;
+}
+" @ONLY)
+endfunction()

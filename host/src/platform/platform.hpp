@@ -40,6 +40,12 @@ class AppWindow {
   virtual void set_title(const std::string& title) = 0;
   // Starts moving the window with the pointer, as a press on a title bar does.
   virtual Failure start_dragging() = 0;
+  // Whether the desktop's task list (taskbar, window switcher) shows the window.
+  virtual void set_listed_in_task_list(bool listed) = 0;
+  // The size including the frame, and a move of its top-left corner, both in
+  // physical screen pixels (the unit tray click points arrive in).
+  virtual std::pair<int, int> outer_size() const = 0;
+  virtual void move_to(int x, int y) = 0;
 };
 
 class WindowShell {
@@ -94,38 +100,78 @@ class Opener {
 };
 
 struct TrayMenuItem {
-  std::string id;  // "toggle-timer", "recent:<id>", "open", "quit"
+  std::string id;  // "toggle-timer", "recent:<id>", "open", "quit"; empty for a separator
   std::string text;
   bool enabled = true;
+  bool separator = false;
+  bool operator==(const TrayMenuItem&) const = default;
 };
 
-enum class TrayClick { left, right, middle };
+enum class TrayButton { left, right, middle };
 
-// The tray icon with its title, tooltip and menu.
+// A completed click on the tray icon. Tray hosts report the point of the
+// click in screen pixels, not the icon's rectangle.
+struct TrayClick {
+  TrayButton button = TrayButton::left;
+  int x = 0;
+  int y = 0;
+};
+
+// The tray icon with its title, tooltip, image and menu.
 class Tray {
  public:
   virtual ~Tray() = default;
+  // An empty text clears the title.
   virtual void set_title(const std::string& title) = 0;
   virtual void set_tooltip(const std::string& tooltip) = 0;
+  // (Re)publishes the icon's image; false when there is none to publish.
+  virtual bool set_image() = 0;
   virtual void set_menu(std::vector<TrayMenuItem> items) = 0;
-  virtual void set_visible(bool visible) = 0;
+  virtual Failure set_visible(bool visible) = 0;
   virtual void on_menu_item(std::function<void(const std::string& id)> handler) = 0;
-  virtual void on_click(std::function<void(TrayClick click)> handler) = 0;
+  virtual void on_click(std::function<void(const TrayClick& click)> handler) = 0;
 };
 
-// A system-wide keyboard shortcut.
+// Runs work on the main thread after a delay. The click handling of the tray
+// waits this way, so no thread sleeps for it.
+class Scheduler {
+ public:
+  virtual ~Scheduler() = default;
+  virtual void after(std::chrono::milliseconds delay, std::function<void()> work) = 0;
+};
+
+// Modifier bits of an accelerator.
+enum Modifier : unsigned {
+  kShift = 1U << 0,
+  kControl = 1U << 1,
+  kAlt = 1U << 2,
+  kSuper = 1U << 3,
+};
+
+// A parsed key combination: modifier bits and the key's X keysym name
+// ("t", "F5", "space", "Return").
+struct Accelerator {
+  unsigned modifiers = 0;
+  std::string key;
+  bool operator==(const Accelerator&) const = default;
+};
+
+enum class KeyState { pressed, released };
+
+// System-wide keyboard shortcuts.
 class GlobalShortcut {
  public:
   virtual ~GlobalShortcut() = default;
-  // Parses and registers an accelerator such as "CommandOrControl+Shift+T".
-  virtual Failure register_shortcut(const std::string& accelerator, std::function<void()> pressed) = 0;
-  virtual void unregister_all() = 0;
+  // Fails when the combination cannot be had (e.g. another program holds it).
+  virtual Failure register_shortcut(const Accelerator& accelerator, std::function<void(KeyState)> handler) = 0;
+  virtual Failure unregister_all() = 0;
 };
 
 // How long the person has not touched keyboard or pointer.
 class IdleSource {
  public:
   virtual ~IdleSource() = default;
+  // Nothing when the source cannot be reached at the moment.
   virtual std::optional<std::chrono::seconds> idle_time() = 0;
 };
 

@@ -99,6 +99,28 @@ std::optional<std::uint64_t> ArgReader::unsigned_integer(std::string_view name) 
   return std::nullopt;
 }
 
+std::optional<nlohmann::json> ArgReader::object_list(std::string_view name,
+                                                    std::initializer_list<std::string_view> fields) {
+  const auto* value = member(name, "list");
+  if (value == nullptr) return std::nullopt;
+  if (!value->is_array()) {
+    mistyped(name, "a list", *value);
+    return std::nullopt;
+  }
+  for (std::size_t index = 0; index < value->size(); ++index) {
+    const auto& item = (*value)[index];
+    for (auto field : fields) {
+      bool present = item.is_object() && item.contains(field) && item.at(std::string(field)).is_string();
+      if (!present) {
+        error_ = "invalid args for " + subject_ + ": item " + std::to_string(index) + " of argument \"" +
+                 std::string(name) + "\" must be an object with a string \"" + std::string(field) + "\"";
+        return std::nullopt;
+      }
+    }
+  }
+  return *value;
+}
+
 std::string unknown_command_error(std::string_view name) {
   return "unknown command: " + std::string(name);
 }

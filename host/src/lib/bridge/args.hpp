@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,9 @@ class ArgReader {
   std::optional<std::optional<std::string>> optional_string(std::string_view name);
   // A whole, non-negative JSON number.
   std::optional<std::uint64_t> unsigned_integer(std::string_view name);
+  // A list of objects that each hold a string under every one of `fields`
+  // (other members are ignored); answers the list as it came.
+  std::optional<nlohmann::json> object_list(std::string_view name, std::initializer_list<std::string_view> fields);
 
   bool ok() const { return error_.empty(); }
   const std::string& error() const { return error_; }

@@ -4,6 +4,7 @@
 #include "lib/bridge/origin.hpp"
 
 #include <string>
+#include <variant>
 
 namespace orvane_desktop_lib::bridge {
 
@@ -33,6 +34,18 @@ void Facilities::run(std::string_view op, const nlohmann::json& args, platform::
     if (!is_openable_url(*url)) return reply(fail("only http, https and mailto URLs can be opened: " + *url));
     auto failure = opener_.open_url(*url);
     reply(failure ? fail(*failure) : ok());
+  } else if (op.starts_with("autostart.")) {
+    if (launch_at_login_ == nullptr) return reply(fail("launch at login is not available"));
+    if (op == "autostart.is_enabled") {
+      auto state = launch_at_login_->is_enabled();
+      if (auto* error = std::get_if<std::string>(&state)) return reply(fail(*error));
+      reply(ok(std::get<bool>(state)));
+    } else if (op == "autostart.enable" || op == "autostart.disable") {
+      auto failure = op == "autostart.enable" ? launch_at_login_->enable() : launch_at_login_->disable();
+      reply(failure ? fail(*failure) : ok());
+    } else {
+      reply(fail("unknown operation: " + std::string(op)));
+    }
   } else {
     reply(fail("unknown operation: " + std::string(op)));
   }

@@ -15,13 +15,17 @@ namespace orvane_desktop_lib::bridge {
 // the page changes its shortcut only through a host command.
 class Facilities {
  public:
-  Facilities(const config::BuildConfig& config, platform::Opener& opener) : config_(config), opener_(opener) {}
+  // Without `launch_at_login` the autostart operations fail.
+  Facilities(const config::BuildConfig& config, platform::Opener& opener,
+             platform::LaunchAtLogin* launch_at_login = nullptr)
+      : config_(config), opener_(opener), launch_at_login_(launch_at_login) {}
 
   void run(std::string_view op, const nlohmann::json& args, platform::AppWindow& window, const Reply& reply) const;
 
  private:
   const config::BuildConfig& config_;
   platform::Opener& opener_;
+  platform::LaunchAtLogin* launch_at_login_;
 };
 
 }  // namespace orvane_desktop_lib::bridge

@@ -6,15 +6,30 @@
 #include "lib/bridge/facilities.hpp"
 #include "lib/bridge/router.hpp"
 #include "lib/config/build_config.hpp"
+#include "lib/device/device_info.hpp"
+#include "lib/idle/idle_watcher.hpp"
 #include "lib/keychain/keychain.hpp"
 #include "lib/run/launch_handler.hpp"
 #include "lib/run/managed_state.hpp"
 #include "lib/run/window_layouts.hpp"
+#include "lib/run/periodic_thread.hpp"
 #include "lib/self_heal/frontend_health.hpp"
+#include "lib/shortcut/show_hide_shortcut.hpp"
+#include "lib/timer/ticker.hpp"
+#include "lib/timer/timer_commands.hpp"
+#include "lib/tray/popover_presenter.hpp"
+#include "lib/tray/tray_controller.hpp"
+#include "lib/visibility/visibility_mode.hpp"
 #include "platform/linux/file_instance_lock.hpp"
 #include "platform/linux/gio_opener.hpp"
+#include "platform/linux/glib_scheduler.hpp"
 #include "platform/linux/secret_keychain.hpp"
+#include "platform/linux/sni_tray.hpp"
+#include "platform/linux/steady_clock.hpp"
+#include "platform/linux/system_idle_source.hpp"
 #include "platform/linux/web_shell.hpp"
+#include "platform/linux/x11_shortcut.hpp"
+#include "platform/linux/xdg_autostart.hpp"
 
 #include <gtk/gtk.h>
 
@@ -34,8 +49,14 @@ namespace {
 
 using platform::linux_desktop::FileInstanceLock;
 using platform::linux_desktop::GioOpener;
+using platform::linux_desktop::GlibScheduler;
 using platform::linux_desktop::SecretKeychain;
+using platform::linux_desktop::SniTray;
+using platform::linux_desktop::SteadyClock;
+using platform::linux_desktop::SystemIdleSource;
 using platform::linux_desktop::WebShell;
+using platform::linux_desktop::X11GlobalShortcut;
+using platform::linux_desktop::XdgAutostart;
 
 // Everything the running host owns; lives on run()'s stack until the loop ends.
 struct Host {
@@ -47,7 +68,10 @@ struct Host {
   GtkApplication* app = nullptr;
 
   GioOpener opener;
+  SteadyClock clock;
+  GlibScheduler scheduler;
   std::unique_ptr<SecretKeychain> keychain;
+  std::unique_ptr<XdgAutostart> autostart;
   ManagedState state;
   bridge::CommandTable commands;
   std::unique_ptr<bridge::Facilities> facilities;
@@ -55,7 +79,30 @@ struct Host {
   std::unique_ptr<WebShell> shell;
 
   std::unique_ptr<LaunchHandler> launches;
+  std::unique_ptr<tray::PopoverPresenter> popover;
+  std::unique_ptr<SniTray> tray;
+  std::unique_ptr<tray::TrayController> tray_controller;
+  std::unique_ptr<X11GlobalShortcut> shortcut_facility;
+  std::unique_ptr<shortcut::ShowHideShortcut> shortcut;
+  SystemIdleSource idle_source;
+  std::unique_ptr<idle::IdleWatcher> idle_watcher;
+  // Declared last so they stop first: they read the state above.
+  std::unique_ptr<PeriodicThread> ticker;
+  std::unique_ptr<PeriodicThread> idle_thread;
 };
+
+std::string executable_path() {
+  gchar* target = g_file_read_link("/proc/self/exe", nullptr);
+  std::string path = target != nullptr ? target : "velmora-time";
+  g_free(target);
+  return path;
+}
+
+void quit(Host& host) { g_application_quit(G_APPLICATION(host.app)); }
+
+void toggle_popover(Host& host) {
+  if (host.popover) host.popover->toggle();
+}
 
 void on_launch(Host& host, const std::vector<std::string>& arguments) {
   if (host.launches) host.launches->on_launch(arguments);
@@ -77,17 +124,58 @@ std::string fallback_lock_path(const config::BuildConfig& config) {
   return std::string(g_get_user_runtime_dir()) + "/" + config.app_id + ".instance.lock";
 }
 
+// The tray icon "main". Without a session bus there is nowhere to put it:
+// the program still runs (second launches and the shortcut reach the
+// popover) and set_visibility_mode says the icon is missing.
+void build_tray(Host& host) {
+  GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(host.app));
+  if (bus == nullptr) {
+    std::fputs("velmora-time: no session bus, so no tray icon\n", stderr);
+    return;
+  }
+  auto tray = std::make_unique<SniTray>(bus, "main");
+  if (auto failure = tray->start()) {
+    std::fprintf(stderr, "velmora-time: no tray icon: %s\n", failure->c_str());
+    return;
+  }
+  host.tray = std::move(tray);
+  host.tray_controller = std::make_unique<tray::TrayController>(tray::TrayController::Parts{
+      *host.tray, host.state.timer, *host.popover, *host.shell, host.opener, host.clock, host.scheduler, host.config,
+      [&host] { quit(host); }});
+  host.tray_controller->build();
+  host.tray_controller->rebuild_menu();
+}
+
 // The setup step: runs once on the main thread before the event loop starts.
 void setup(Host& host) {
-  // Updater registration, the start-up watchdog (self_heal::arm), the tray
-  // icon and menu, the timer ticker, the idle watcher and the deep-link
-  // handler come first, in that order, as their features arrive.
+  // Updater registration and the start-up watchdog (self_heal::arm) come
+  // first as their features arrive.
+
+  build_tray(host);
+
+  host.ticker = timer::spawn_ticker(host.state.timer, [&host] {
+    platform::linux_desktop::post_to_main([&host] {
+      if (host.tray_controller) host.tray_controller->refresh();
+    });
+  });
+
+  host.idle_watcher = std::make_unique<idle::IdleWatcher>(host.state.timer, host.state.idle, host.idle_source, *host.shell);
+  host.idle_thread = idle::spawn(*host.idle_watcher);
+
+  // The deep-link handler goes here with sign-in.
 
   if (platform::AppWindow* main_window = host.shell->find("main")) host.shell->hide_on_close(*main_window);
 
   host.shell->create_window(host.app, popover_window_layout(host.config));
 
-  // The default show/hide shortcut is registered last; its failure is ignored.
+  // The web client replaces the default with the person's choice a moment
+  // later; a default someone else holds is no reason not to start.
+  host.shortcut_facility = std::make_unique<X11GlobalShortcut>();
+  host.shortcut = std::make_unique<shortcut::ShowHideShortcut>(*host.shortcut_facility, [&host] { toggle_popover(host); });
+  if (auto failure = host.shortcut->register_show_hide_shortcut(shortcut::kDefaultShortcut)) {
+    std::fprintf(stderr, "velmora-time: the default shortcut %s is not available: %s\n", shortcut::kDefaultShortcut,
+                 failure->c_str());
+  }
 }
 
 }  // namespace
@@ -111,13 +199,32 @@ int run_application(const config::BuildConfig& config, const assets::AssetTable&
   // A keychain prompt nobody answers must not leave the page waiting for ever.
   host.keychain = std::make_unique<SecretKeychain>(config.app_id, config.product_name,
                                                    std::chrono::seconds(config.keychain_answer_seconds));
+  host.autostart = std::make_unique<XdgAutostart>(g_get_user_config_dir(), config.app_id, config.product_name,
+                                                  executable_path());
 
   // 2. Managed state exists from here on (host.state).
 
-  // 3. Host commands, then start the application.
+  // 3. Host commands, then start the application. The tray, the popover and
+  // the shortcut they act on are made by the setup step; until then the
+  // commands find them missing.
   self_heal::register_commands(host.commands, host.state.frontend_health);
   keychain::register_commands(host.commands, *host.keychain, config.app_id);
-  host.facilities = std::make_unique<bridge::Facilities>(config, host.opener);
+  timer::register_commands(host.commands, host.state.timer, host.clock,
+                           {[&host] {
+                              if (!host.tray_controller) return;
+                              host.tray_controller->refresh();
+                              host.tray_controller->rebuild_menu();
+                            },
+                            [&host] {
+                              if (host.tray_controller) host.tray_controller->rebuild_menu();
+                            }});
+  idle::register_commands(host.commands, host.state.idle);
+  shortcut::register_commands(host.commands, [&host] { return host.shortcut.get(); });
+  visibility::register_commands(
+      host.commands, [&host]() -> platform::Tray* { return host.tray.get(); },
+      [&host]() -> platform::WindowShell* { return host.shell.get(); });
+  device::register_commands(host.commands, device::system_sources());
+  host.facilities = std::make_unique<bridge::Facilities>(config, host.opener, host.autostart.get());
   host.router = std::make_unique<bridge::Router>(host.commands, *host.facilities);
 
   GError* error = nullptr;
@@ -158,8 +265,10 @@ int run_application(const config::BuildConfig& config, const assets::AssetTable&
         host.router->handle(window, page_url, message, reply);
       });
   host.shell->create_window(host.app, main_window_layout(config));
-  // The tray slots its popover placement in here; sign-in its deep-link receiver.
+  host.popover = std::make_unique<tray::PopoverPresenter>(*host.shell);
+  // Sign-in slots its deep-link receiver in here.
   host.launches = std::make_unique<LaunchHandler>(*host.shell);
+  host.launches->set_popover_placer([&host](platform::AppWindow& popover) { host.popover->position_once(popover); });
 
   // 4. The setup step.
   setup(host);
@@ -168,6 +277,12 @@ int run_application(const config::BuildConfig& config, const assets::AssetTable&
   // tray's Quit does.
   g_application_hold(application);
   int status = g_application_run(application, argc, argv);
+  host.idle_thread.reset();
+  host.ticker.reset();
+  host.shortcut.reset();
+  host.shortcut_facility.reset();
+  host.tray_controller.reset();
+  host.tray.reset();
   host.shell.reset();
   g_object_unref(host.app);
   return status;

@@ -100,6 +100,30 @@ class WebWindow final : public AppWindow {
     return std::nullopt;
   }
 
+  void set_listed_in_task_list(bool listed) override {
+    gtk_window_set_skip_taskbar_hint(gtk_window(window_), listed ? FALSE : TRUE);
+    gtk_window_set_skip_pager_hint(gtk_window(window_), listed ? FALSE : TRUE);
+  }
+
+  std::pair<int, int> outer_size() const override {
+    int scale = gtk_widget_get_scale_factor(window_);
+    GdkWindow* native = gtk_widget_get_window(window_);
+    if (native != nullptr) {
+      GdkRectangle frame{};
+      gdk_window_get_frame_extents(native, &frame);
+      if (frame.width > 1 && frame.height > 1) return {frame.width * scale, frame.height * scale};
+    }
+    int width = 0;
+    int height = 0;
+    gtk_window_get_size(gtk_window(window_), &width, &height);
+    return {width * scale, height * scale};
+  }
+
+  void move_to(int x, int y) override {
+    int scale = gtk_widget_get_scale_factor(window_);
+    gtk_window_move(gtk_window(window_), x / scale, y / scale);
+  }
+
   std::string page_url() const {
     const gchar* uri = webkit_web_view_get_uri(view_);
     return uri != nullptr ? uri : "";
@@ -310,8 +334,10 @@ AppWindow* WebShell::find(std::string_view label) {
 void WebShell::emit(EventTarget target, std::string event, nlohmann::json payload) {
   auto* pending = new PendingEvent{this, target, bridge::event_script(event, payload)};
   // Events may come from any thread; the views live on the main thread.
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
+  // Always queued: invoking directly would run on the caller's thread
+  // whenever no loop owns the context (before start-up ends, after Quit).
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
       [](gpointer data) -> gboolean {
         auto* event_data = static_cast<PendingEvent*>(data);
         event_data->shell->deliver(event_data->target, event_data->script);

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "platform/platform.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+typedef struct _GDBusConnection GDBusConnection;
+typedef struct _DbusmenuServer DbusmenuServer;
+typedef struct _DbusmenuMenuitem DbusmenuMenuitem;
+typedef struct _GVariant GVariant;
+
+namespace orvane_desktop_lib::platform::linux_desktop {
+
+// One icon image in the StatusNotifierItem pixmap format: ARGB32 pixels,
+// each in network byte order.
+struct TrayPixmap {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> argb;
+};
+
+// Decodes the tray PNG embedded in the executable, once; an image that does
+// not decode gives an empty pixmap (no image).
+const TrayPixmap& tray_icon();
+
+// A StatusNotifierItem exported on the session bus with a com.canonical.dbusmenu
+// menu. `ItemIsMenu` is false, so the panel reports a left click as
+// Activate(x, y) and opens the menu itself on a right click. The item
+// registers with org.kde.StatusNotifierWatcher whenever one appears on the
+// bus, so a panel started later or restarted finds it. Main thread only.
+class SniTray final : public Tray {
+ public:
+  SniTray(GDBusConnection* connection, std::string item_id);
+  ~SniTray() override;
+  SniTray(const SniTray&) = delete;
+  SniTray& operator=(const SniTray&) = delete;
+
+  // Exports the item and owns its bus name; the error text otherwise.
+  Failure start();
+
+  void set_title(const std::string& title) override;
+  void set_tooltip(const std::string& tooltip) override;
+  bool set_image() override;
+  void set_menu(std::vector<TrayMenuItem> items) override;
+  Failure set_visible(bool visible) override;
+  void on_menu_item(std::function<void(const std::string& id)> handler) override;
+  void on_click(std::function<void(const TrayClick& click)> handler) override;
+
+  // Called from the D-Bus glue.
+  void handle_method(const std::string& method, int x, int y);
+  void handle_menu_activation(int item);
+  void watcher_appeared();
+  void name_acquired();
+  GVariant* property(const std::string& name) const;
+
+ private:
+  void emit(const char* signal, GVariant* parameters);
+  void register_with_watcher();
+
+  GDBusConnection* connection_;
+  std::string item_id_;
+  std::string bus_name_;
+  unsigned registration_ = 0;
+  unsigned name_owner_ = 0;
+  unsigned watcher_watch_ = 0;
+  bool name_owned_ = false;
+  bool watcher_present_ = false;
+  DbusmenuServer* menu_ = nullptr;
+  std::map<int, std::string> menu_ids_;
+  int next_menu_id_ = 1;
+  std::string title_;
+  std::string tooltip_;
+  std::string status_ = "Active";
+  std::function<void(const std::string&)> menu_handler_;
+  std::function<void(const TrayClick&)> click_handler_;
+};
+
+}  // namespace orvane_desktop_lib::platform::linux_desktop
