@@ -38,13 +38,18 @@ int main(int argc, char** argv) {
     workers.emplace_back([&, token] {
       httplib::Client c("127.0.0.1", port);
       c.set_keep_alive(true);
+      c.set_tcp_nodelay(true);  // headers and body go out as separate writes
       const httplib::Headers auth = {{"Authorization", "Bearer " + token}};
       std::vector<double> mine;
       const auto timed = [&](const char* path, const std::string& body) {
         const auto t0 = Clock::now();
         auto r = c.Post(path, auth, body, "application/json");
         mine.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-        if (!r || r->status >= 300) ++failures;
+        if (!r || r->status >= 300) {
+          if (failures++ == 0)  // the first failure says what went wrong
+            std::fprintf(stderr, "timer_pairs: %s %s\n", path,
+                         r ? (std::to_string(r->status) + " " + r->body).c_str() : httplib::to_string(r.error()).c_str());
+        }
       };
       while (Clock::now() < until) {
         timed("/api/time-entries/timer/start", start);

@@ -139,6 +139,7 @@ TEST_F(AuthTest, BrowserSignInSetsCookieThatRenewsUntilLogout) {
   // A page of another site cannot renew with the cookie.
   EXPECT_EQ(call("POST", "/api/auth/refresh", "", "", {{"cookie", pair}, {"origin", "https://evil.test"}}).status, 403);
 
+  EXPECT_EQ(call("GET", "/api/auth/me", "", access).status, 200);  // now remembered by the Service
   EXPECT_EQ(call("POST", "/api/auth/logout", "", access, {{"cookie", pair}}).status, 204);
   EXPECT_EQ(call("POST", "/api/auth/refresh", "", "", {{"cookie", pair}}).status, 401);
   EXPECT_EQ(call("GET", "/api/auth/me", "", access).status, 401);
@@ -176,6 +177,7 @@ TEST_F(AuthTest, SessionsCanBeRevokedOnlyByTheirOwner) {
   std::string secondId;
   for (const auto& s : list.body["sessions"])
     if (s["current"] == false) secondId = s["id"];
+  EXPECT_EQ(call("GET", "/api/auth/me", "", second.access).status, 200);
   EXPECT_EQ(call("DELETE", "/api/auth/sessions/" + secondId, "", other.access).status, 404);
   EXPECT_EQ(call("DELETE", "/api/auth/sessions/" + secondId, "", first.access).status, 204);
   EXPECT_EQ(call("GET", "/api/auth/me", "", second.access).status, 401);

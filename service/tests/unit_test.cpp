@@ -12,6 +12,9 @@
 #include "http/static_files.h"
 #include "util/crypto.h"
 #include "util/dates.h"
+#include "util/json_writer.h"
+#include "domain/records.h"
+#include <nlohmann/json.hpp>
 
 namespace velmora {
 namespace {
@@ -175,6 +178,18 @@ TEST(Crypto, ProofKeyIsBase64UrlOfSha256) {
   EXPECT_NE(randomToken(), randomToken());
   EXPECT_TRUE(isUuid(newUuid()));
   EXPECT_EQ(newUuid()[14], '4');
+}
+
+TEST(JsonWriter, EscapesSoThatTextRoundTrips) {
+  const std::string tricky = "quote \" backslash \\ newline \n tab \t bell \x07 caf\xc3\xa9 \xe2\x80\x94 end";
+  std::string out;
+  JsonWriter w(out);
+  w.beginObject().field("a", tricky).field("n", std::int64_t{-5}).field("none", OptString{}).instantField("t", Millis{0}).endObject();
+  const auto parsed = nlohmann::json::parse(out);
+  EXPECT_EQ(parsed["a"], tricky);
+  EXPECT_EQ(parsed["n"], -5);
+  EXPECT_TRUE(parsed["none"].is_null());
+  EXPECT_EQ(parsed["t"], "1970-01-01T00:00:00.000Z");
 }
 
 TEST(SignInPage, EscapesMarkup) {

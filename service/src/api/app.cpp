@@ -97,7 +97,7 @@ http::Response App::handleApi(const http::Request& req) {
     return errorReply(404, "NOT_FOUND", "No such endpoint");
   }
 
-  Ctx ctx{req, match.params, std::nullopt, config_.clock(), store_, config_};
+  Ctx ctx{req, match.params, std::nullopt, config_.clock(), store_, config_, callers_};
   try {
     if (match.handler->access == Access::Signed) {
       const std::string auth = req.header("authorization");
@@ -105,8 +105,12 @@ http::Response App::handleApi(const http::Request& req) {
       if (auth.size() <= prefix.size() || auth.compare(0, prefix.size(), prefix) != 0)
         throw unauthorized();
       const std::string hash = sha256Hex(auth.substr(prefix.size()));
-      store_.read([&](Repo& repo) { ctx.caller = repo.callerForAccessToken(hash, ctx.now); });
-      if (!ctx.caller) throw unauthorized("Access token is invalid or expired", "TOKEN_INVALID");
+      ctx.caller = callers_.find(hash, ctx.now);
+      if (!ctx.caller) {
+        store_.read([&](Repo& repo) { ctx.caller = repo.callerForAccessToken(hash, ctx.now); });
+        if (!ctx.caller) throw unauthorized("Access token is invalid or expired", "TOKEN_INVALID");
+        callers_.remember(hash, *ctx.caller, ctx.now);
+      }
     }
     return match.handler->handler(ctx);
   } catch (const ApiError& e) {

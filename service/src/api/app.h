@@ -21,6 +21,7 @@ class App {
   Store& store_;
   AppConfig config_;
   RouteTable routes_;
+  CallerCache callers_;
 };
 
 }  // namespace velmora::api

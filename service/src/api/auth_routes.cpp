@@ -256,6 +256,7 @@ http::Response nativeExchange(Ctx& ctx) {
     if (stored->usedAt) {
       // A replayed code may have been intercepted: end what it produced.
       if (stored->sessionId) repo.revokeSession(*stored->sessionId, ctx.now);
+      ctx.callers.clear();
       refusal = ApiError(400, "CODE_REUSED", "This sign-in code was already used. Please sign in again.");
       return;
     }
@@ -278,7 +279,10 @@ http::Response nativeExchange(Ctx& ctx) {
     reply["access_token"] = issued.accessToken;
     reply["refresh_token"] = issued.refreshToken;
   });
-  if (refusal) throw *refusal;
+  if (refusal) {
+    ctx.callers.clear();  // a session may have just ended
+    throw *refusal;
+  }
   return jsonReply(200, reply);
 }
 
@@ -297,6 +301,7 @@ RenewalCheck checkRefreshToken(Repo& repo, const Ctx& ctx, const std::string& ha
   if (token->rotatedAt) {
     // A rotated token came back: someone else holds a copy. End the session.
     repo.revokeSession(session->id, ctx.now);
+    ctx.callers.clear();
     return {std::nullopt, unauthorized("Refresh token was already used; the session has been ended",
                                        "REFRESH_TOKEN_REUSED")};
   }
@@ -334,7 +339,10 @@ http::Response nativeRefresh(Ctx& ctx) {
     reply["access_token"] = issueAccessToken(repo, ctx, session.id);
     reply["refresh_token"] = issueRefreshToken(repo, ctx, session.id);
   });
-  if (refusal) throw *refusal;
+  if (refusal) {
+    ctx.callers.clear();  // a session may have just ended
+    throw *refusal;
+  }
   return jsonReply(200, reply);
 }
 
@@ -358,6 +366,7 @@ http::Response cookieRefresh(Ctx& ctx) {
     reply["access_token"] = issueAccessToken(repo, ctx, check.session->id);
   });
   if (refusal) {
+    ctx.callers.clear();
     http::Response r = errorReply(refusal->status(), refusal->code(), refusal->what());
     r.set("Set-Cookie", refreshCookie(ctx, "", 0));
     return r;
@@ -375,6 +384,7 @@ http::Response logout(Ctx& ctx) {
     if (!cookie.empty())
       if (auto token = repo.refreshToken(sha256Hex(cookie))) repo.revokeSession(token->sessionId, ctx.now);
   });
+  ctx.callers.clear();
   auto r = noContent();
   r.set("Set-Cookie", refreshCookie(ctx, "", 0));
   return r;
@@ -398,6 +408,7 @@ http::Response revokeSession(Ctx& ctx) {
     repo.revokeSession(id, ctx.now);
     found = true;
   });
+  ctx.callers.clear();
   if (!found) throw notFound("Session");
   return noContent();
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "api/body.h"
+#include "api/caller_cache.h"
 #include "api/error.h"
 #include "domain/records.h"
 #include "http/message.h"
@@ -35,6 +36,7 @@ struct Ctx {
   Millis now;
   Store& store;
   const AppConfig& config;
+  CallerCache& callers;
 
   const Caller& me() const { return *caller; }
   const std::string& param(const std::string& name) const { return params.at(name); }

@@ -143,7 +143,6 @@ json workItemJson(const WorkItem& w) {
 }
 
 void writeTimeEntry(JsonWriter& w, const TimeEntry& e) {
-  const auto instant = [](const OptInt& ms) { return ms ? OptString(formatInstant(*ms)) : std::nullopt; };
   w.beginObject()
       .field("id", e.id)
       .field("userId", e.userId)
@@ -159,12 +158,12 @@ void writeTimeEntry(JsonWriter& w, const TimeEntry& e) {
       .field("productive", e.productive)
       .field("paid", e.paid)
       .field("isRunning", e.isRunning)
-      .field("timerStartedAt", instant(e.timerStartedAt))
+      .instantField("timerStartedAt", e.timerStartedAt)
       .field("startedTime", e.startedTime)
       .field("endedTime", e.endedTime)
       .field("invoiceId", e.invoiceId)
-      .field("createdAt", formatInstant(e.createdAt))
-      .field("updatedAt", formatInstant(e.updatedAt))
+      .instantField("createdAt", e.createdAt)
+      .instantField("updatedAt", e.updatedAt)
       .endObject();
 }
 

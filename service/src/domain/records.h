@@ -224,6 +224,7 @@ struct Caller {
   Org org;
   Membership membership;
   std::string sessionId;
+  std::int64_t accessExpiresAt = 0;  // the earlier of token and session expiry
   bool isManager() const { return membership.role == "admin" || membership.role == "manager"; }
   bool isAdmin() const { return membership.role == "admin"; }
 };

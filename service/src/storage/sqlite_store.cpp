@@ -1,5 +1,6 @@
 #include "storage/sqlite_store.h"
 
+#include <array>
 #include <nlohmann/json.hpp>
 #include <regex>
 
@@ -376,7 +377,7 @@ class SqliteRepo final : public Repo {
     // Every request authenticates: the statement text is built once, and the
     // organisation's large fields are left out.
     static const std::string kSql =
-        std::string("SELECT s.id, u.id, u.email, u.name, u.timezone, u.weekly_capacity_seconds, "
+        std::string("SELECT s.id, MIN(a.expires_at, s.expires_at), u.id, u.email, u.name, u.timezone, u.weekly_capacity_seconds, "
                     "u.is_platform_admin, m.org_id, m.user_id, m.role, "
                     "m.has_access_to_all_future_projects, m.status, ") +
         std::regex_replace(prefixed("o.", kOrgColumns), std::regex("o\\.(active_currencies|proposal)\\b"), "''") +
@@ -390,9 +391,10 @@ class SqliteRepo final : public Repo {
     if (!q.step()) return std::nullopt;
     Caller c;
     c.sessionId = q.text(0);
-    c.user = readUser(q, 1);
-    c.membership = readMembership(q, 7);
-    c.org = readOrg(q, 12);
+    c.accessExpiresAt = q.integer(1);
+    c.user = readUser(q, 2);
+    c.membership = readMembership(q, 8);
+    c.org = readOrg(q, 13);
     return c;
   }
   void deleteExpiredAuthRecords(std::int64_t now) override {
@@ -653,28 +655,37 @@ class SqliteRepo final : public Repo {
   std::vector<TimeEntry> entries(const EntryFilter& f) override {
     // Only the filters given appear in the statement, so SQLite can pick the
     // (org, user, day) or (org, project, day) index; each shape is cached.
-    std::string sql = std::string("SELECT ") + kEntryColumns + kEntryFrom + " WHERE e.org_id = ?";
-    std::vector<const std::string*> values = {&f.orgId};
-    const auto filter = [&](const OptString& v, const char* clause) {
-      if (!v) return;
-      sql += clause;
-      values.push_back(&*v);
-    };
-    filter(f.userId, " AND e.user_id = ?");
-    filter(f.projectId, " AND e.project_id = ?");
-    filter(f.from, " AND e.spent_date >= ?");
-    filter(f.to, " AND e.spent_date <= ?");
-    sql += " ORDER BY e.spent_date, e.started_time IS NULL, e.started_time, e.created_at, e.id";
-    auto q = db_.query(sql);
-    for (std::size_t i = 0; i < values.size(); ++i) q.bindAt(static_cast<int>(i + 1), *values[i]);
+    static const auto kVariants = [] {
+      std::array<std::string, 16> sql;
+      const char* clauses[] = {" AND e.user_id = ?", " AND e.project_id = ?", " AND e.spent_date >= ?",
+                               " AND e.spent_date <= ?"};
+      for (std::size_t mask = 0; mask < sql.size(); ++mask) {
+        sql[mask] = std::string("SELECT ") + kEntryColumns + kEntryFrom + " WHERE e.org_id = ?";
+        for (std::size_t i = 0; i < 4; ++i)
+          if (mask & (1u << i)) sql[mask] += clauses[i];
+        sql[mask] += " ORDER BY e.spent_date, e.started_time IS NULL, e.started_time, e.created_at, e.id";
+      }
+      return sql;
+    }();
+    const OptString* filters[] = {&f.userId, &f.projectId, &f.from, &f.to};
+    std::size_t mask = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+      if (*filters[i]) mask |= 1u << i;
+    auto q = db_.query(kVariants[mask]);
+    int index = 1;
+    q.bindAt(index++, f.orgId);
+    for (const auto* v : filters)
+      if (*v) q.bindAt(index++, **v);
     std::vector<TimeEntry> out;
     while (q.step()) out.push_back(readEntry(q));
     return out;
   }
   std::optional<TimeEntry> runningEntry(const std::string& orgId, const std::string& userId) override {
-    auto q = db_.query(std::string("SELECT ") + kEntryColumns + kEntryFrom +
-                       " WHERE e.org_id = ? AND e.user_id = ? AND e.is_running = 1");
-    q.bind(orgId, userId);
+    // The partial index holds only running entries: one row, not a history.
+    auto q = db_.query(std::string("SELECT ") + kEntryColumns +
+                       " FROM time_entries e INDEXED BY time_entries_one_running LEFT JOIN work_items w "
+                       "ON w.id = e.work_item_id WHERE e.user_id = ? AND e.is_running = 1 AND e.org_id = ?");
+    q.bind(userId, orgId);
     if (!q.step()) return std::nullopt;
     return readEntry(q);
   }

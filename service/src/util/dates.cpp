@@ -1,4 +1,5 @@
 #include "util/dates.h"
+#include "util/json_writer.h"
 
 #include <chrono>
 #include <cstdio>
@@ -58,11 +59,28 @@ unsigned daysInMonth(int year, unsigned month) {
 }
 }  // namespace
 
+namespace {
+// Writes v as exactly `width` digits ending at out[width - 1].
+void digitsInto(char* out, int width, long long v) {
+  for (int i = width - 1; i >= 0; --i) {
+    out[i] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  }
+}
+}  // namespace
+
 std::string formatDate(DayNumber days) {
   const Civil c = civilFromDays(days);
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", c.year, c.month, c.day);
-  return buf;
+  if (c.year < 0 || c.year > 9999) {
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", c.year, c.month, c.day);
+    return buf;
+  }
+  std::string out(10, '-');
+  digitsInto(&out[0], 4, c.year);
+  digitsInto(&out[5], 2, c.month);
+  digitsInto(&out[8], 2, c.day);
+  return out;
 }
 
 std::optional<DayNumber> parseDate(std::string_view t) {
@@ -88,14 +106,30 @@ DayNumber weekStartOf(DayNumber day, int weekStartDay) {
 }
 
 std::string formatInstant(Millis ms) {
+  // Called for every timestamp of every reply: no format parsing.
   const DayNumber day = (ms >= 0 ? ms : ms - 86399999) / 86400000;
   const Millis rest = ms - day * 86400000;
-  const Civil c = civilFromDays(day);
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", c.year, c.month, c.day,
-                static_cast<int>(rest / 3600000), static_cast<int>(rest / 60000 % 60),
-                static_cast<int>(rest / 1000 % 60), static_cast<int>(rest % 1000));
-  return buf;
+  std::string out = formatDate(day);
+  out.resize(out.size() + 14);
+  char* p = &out[out.size() - 14];
+  p[0] = 'T';
+  digitsInto(p + 1, 2, rest / 3600000);
+  p[3] = ':';
+  digitsInto(p + 4, 2, rest / 60000 % 60);
+  p[6] = ':';
+  digitsInto(p + 7, 2, rest / 1000 % 60);
+  p[9] = '.';
+  digitsInto(p + 10, 3, rest % 1000);
+  p[13] = 'Z';
+  return out;
+}
+
+JsonWriter& JsonWriter::instant(std::int64_t ms) {
+  separate();
+  out_.push_back('"');
+  out_ += formatInstant(ms);
+  out_.push_back('"');
+  return *this;
 }
 
 std::optional<int> parseTimeOfDay(std::string_view t) {
