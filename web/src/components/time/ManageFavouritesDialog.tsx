@@ -1,5 +1,5 @@
 import { ArrowDown, ArrowUp, Pencil, Star, Trash2 } from "lucide-react";
-import { useState, type KeyboardEvent } from "react";
+import { useEffect, useRef, useState, type KeyboardEvent } from "react";
 import { Banner } from "../Banner";
 import { Modal } from "../Modal";
 import { removeFavourite, renameFavourite, reorderFavourites } from "../../lib/time/api";
@@ -31,6 +31,26 @@ export function ManageFavouritesDialog({ favourites, onClose, onChanged }: Props
   const [error, setError] = useState<string | null>(null);
   const [renaming, setRenaming] = useState<{ id: string; text: string } | null>(null);
   const [confirmingRemove, setConfirmingRemove] = useState<string | null>(null);
+  // When a rename ends its field goes away: focus goes back to that row's
+  // rename button, so keys still reach the dialog.
+  const renamedLast = useRef<string | null>(null);
+  useEffect(() => {
+    if (renaming) {
+      renamedLast.current = renaming.id;
+      return;
+    }
+    const id = renamedLast.current;
+    if (!id) return;
+    const button = document.querySelector<HTMLElement>(`[data-rename-for="${CSS.escape(id)}"]`);
+    if (busy || !button) {
+      // The row's buttons are disabled while the rename is saved: hold focus in the dialog.
+      button?.closest<HTMLElement>("[role=dialog]")?.focus();
+      if (!button) renamedLast.current = null;
+      return;
+    }
+    renamedLast.current = null;
+    button.focus();
+  }, [renaming, busy]);
 
   const move = async (index: number, step: -1 | 1) => {
     const previous = order;
@@ -85,16 +105,18 @@ export function ManageFavouritesDialog({ favourites, onClose, onChanged }: Props
     if (event.key === "Enter") {
       event.preventDefault();
       void commitRename(favourite);
-    } else if (event.key === "Escape") {
-      // Escape ends the rename only; the dialog stays open.
-      event.preventDefault();
-      event.stopPropagation();
-      setRenaming(null);
     }
   };
 
+  // Escape during a rename ends the rename only; the dialog stays open.
+  const endRenameOnEscape = () => {
+    if (renaming === null) return false;
+    setRenaming(null);
+    return true;
+  };
+
   return (
-    <Modal title="Manage favourites" onClose={onClose} onEscape={() => renaming !== null} className="favourite-dialog">
+    <Modal title="Manage favourites" onClose={onClose} onEscape={endRenameOnEscape} className="favourite-dialog">
       {error && (
         <Banner variant="danger" onDismiss={() => setError(null)}>
           {error}
@@ -171,6 +193,7 @@ export function ManageFavouritesDialog({ favourites, onClose, onChanged }: Props
                         className="favourite-row__icon-button"
                         aria-label={`Rename "${name}"`}
                         title="Rename"
+                        data-rename-for={favourite.id}
                         disabled={busy}
                         onClick={() => setRenaming({ id: favourite.id, text: favourite.label })}
                       >
