@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <stdexcept>
 
@@ -154,6 +155,8 @@ namespace {
 // Windows may vanish between listing and querying them; that is no failure.
 int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
 
+bool grab_failed_ = false;
+
 std::optional<std::string> text_property(Display* display, Window window, const char* name, Atom type) {
   Atom property = XInternAtom(display, name, False);
   Atom actual_type = None;
@@ -243,6 +246,20 @@ void XDisplay::request_close(unsigned long window) {
   XSync(display_, False);
 }
 
+bool XDisplay::grab_key(const std::string& keysym, unsigned modifiers) {
+  KeyCode code = XKeysymToKeycode(display_, XStringToKeysym(keysym.c_str()));
+  if (code == 0) return false;
+  grab_failed_ = false;
+  XSetErrorHandler([](Display*, XErrorEvent* error) {
+    if (error->error_code == BadAccess) grab_failed_ = true;
+    return 0;
+  });
+  XGrabKey(display_, code, modifiers, DefaultRootWindow(display_), False, GrabModeAsync, GrabModeAsync);
+  XSync(display_, False);
+  XSetErrorHandler(ignore_x_errors);
+  return !grab_failed_;
+}
+
 PrivateBus::PrivateBus(const fs::path& dir) {
   fs::create_directories(dir);
   fs::path socket = dir / "bus";
@@ -305,6 +322,230 @@ SilentSecretService::~SilentSecretService() {
   }
 }
 
+namespace {
+
+constexpr const char* kWatcherXml = R"xml(
+<node>
+  <interface name="org.kde.StatusNotifierWatcher">
+    <method name="RegisterStatusNotifierItem"><arg name="service" type="s" direction="in"/></method>
+    <method name="RegisterStatusNotifierHost"><arg name="service" type="s" direction="in"/></method>
+    <property name="RegisteredStatusNotifierItems" type="as" access="read"/>
+    <property name="IsStatusNotifierHostRegistered" type="b" access="read"/>
+    <property name="ProtocolVersion" type="i" access="read"/>
+  </interface>
+</node>)xml";
+
+nlohmann::json pixmaps_json(GVariant* value) {
+  nlohmann::json list = nlohmann::json::array();
+  GVariantIter iter;
+  g_variant_iter_init(&iter, value);
+  gint32 width = 0;
+  gint32 height = 0;
+  GVariant* bytes = nullptr;
+  while (g_variant_iter_next(&iter, "(ii@ay)", &width, &height, &bytes)) {
+    list.push_back({{"width", width}, {"height", height}, {"bytes", g_variant_n_children(bytes)}});
+    g_variant_unref(bytes);
+  }
+  return list;
+}
+
+nlohmann::json variant_json(GVariant* value) {
+  if (g_variant_is_of_type(value, G_VARIANT_TYPE_STRING) || g_variant_is_of_type(value, G_VARIANT_TYPE_OBJECT_PATH)) {
+    return g_variant_get_string(value, nullptr);
+  }
+  if (g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN)) return g_variant_get_boolean(value) != FALSE;
+  if (g_variant_is_of_type(value, G_VARIANT_TYPE_INT32)) return g_variant_get_int32(value);
+  if (g_variant_is_of_type(value, G_VARIANT_TYPE("a(iiay)"))) return pixmaps_json(value);
+  if (g_variant_is_of_type(value, G_VARIANT_TYPE("(sa(iiay)ss)"))) {
+    const gchar* icon = nullptr;
+    GVariant* images = nullptr;
+    const gchar* title = nullptr;
+    const gchar* text = nullptr;
+    g_variant_get(value, "(&s@a(iiay)&s&s)", &icon, &images, &title, &text);
+    nlohmann::json tooltip{{"title", title}, {"text", text}, {"images", pixmaps_json(images)}};
+    g_variant_unref(images);
+    return tooltip;
+  }
+  gchar* printed = g_variant_print(value, TRUE);
+  std::string text = printed;
+  g_free(printed);
+  return {{"unhandled", text}};
+}
+
+}  // namespace
+
+struct PanelGlue {
+  static void method(GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar* name,
+                     GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
+    auto* panel = static_cast<FakePanel*>(data);
+    if (std::string(name) == "RegisterStatusNotifierItem") {
+      const gchar* service = nullptr;
+      g_variant_get(parameters, "(&s)", &service);
+      // Items may name themselves by bus name or by object path.
+      std::string item = service[0] == '/' ? std::string(sender) : std::string(service);
+      std::lock_guard<std::mutex> guard(panel->lock_);
+      panel->registrations_.push_back(item);
+    }
+    g_dbus_method_invocation_return_value(invocation, nullptr);
+  }
+  static GVariant* property(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* name, GError**,
+                            gpointer data) {
+    auto* panel = static_cast<FakePanel*>(data);
+    std::string property_name = name;
+    if (property_name == "IsStatusNotifierHostRegistered") return g_variant_new_boolean(TRUE);
+    if (property_name == "ProtocolVersion") return g_variant_new_int32(0);
+    GVariantBuilder builder;
+    g_variant_builder_init(&builder, G_VARIANT_TYPE("as"));
+    std::lock_guard<std::mutex> guard(panel->lock_);
+    for (const auto& item : panel->registrations_) g_variant_builder_add(&builder, "s", item.c_str());
+    return g_variant_builder_end(&builder);
+  }
+};
+
+namespace {
+
+bool request_name(GDBusConnection* connection, const char* name) {
+  GVariant* reply = g_dbus_connection_call_sync(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                "org.freedesktop.DBus", "RequestName", g_variant_new("(su)", name, 4U),
+                                                G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+  if (reply == nullptr) return false;
+  guint32 outcome = 0;
+  g_variant_get(reply, "(u)", &outcome);
+  g_variant_unref(reply);
+  return outcome == 1;
+}
+
+}  // namespace
+
+FakePanel::FakePanel(const std::string& address) {
+  std::promise<void> ready;
+  auto started = ready.get_future();
+  context_ = g_main_context_new();
+  loop_ = g_main_loop_new(context_, FALSE);
+  thread_ = std::thread([this, address, &ready] {
+    g_main_context_push_thread_default(context_);
+    connection_ = g_dbus_connection_new_for_address_sync(
+        address.c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, nullptr);
+    if (connection_ != nullptr) {
+      static GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kWatcherXml, nullptr);
+      static const GDBusInterfaceVTable vtable{PanelGlue::method, PanelGlue::property, nullptr, {}};
+      g_dbus_connection_register_object(connection_, "/StatusNotifierWatcher", node->interfaces[0], &vtable, this,
+                                        nullptr, nullptr);
+      owns_name_ = request_name(connection_, "org.kde.StatusNotifierWatcher");
+    }
+    ready.set_value();
+    g_main_loop_run(loop_);
+    g_main_context_pop_thread_default(context_);
+  });
+  started.wait();
+}
+
+FakePanel::~FakePanel() {
+  g_main_loop_quit(loop_);
+  thread_.join();
+  if (connection_ != nullptr) {
+    g_dbus_connection_close_sync(connection_, nullptr, nullptr);
+    g_object_unref(connection_);
+  }
+  g_main_loop_unref(loop_);
+  g_main_context_unref(context_);
+}
+
+std::vector<std::string> FakePanel::registrations() {
+  std::lock_guard<std::mutex> guard(lock_);
+  return registrations_;
+}
+
+nlohmann::json FakePanel::property(const std::string& name) {
+  auto items = registrations();
+  if (items.empty() || connection_ == nullptr) return nullptr;
+  GVariant* reply = g_dbus_connection_call_sync(
+      connection_, items.back().c_str(), "/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get",
+      g_variant_new("(ss)", "org.kde.StatusNotifierItem", name.c_str()), G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE,
+      5000, nullptr, nullptr);
+  if (reply == nullptr) return nullptr;
+  GVariant* value = nullptr;
+  g_variant_get(reply, "(v)", &value);
+  nlohmann::json result = variant_json(value);
+  g_variant_unref(value);
+  g_variant_unref(reply);
+  return result;
+}
+
+bool FakePanel::call_item(const std::string& method, int x, int y) {
+  auto items = registrations();
+  if (items.empty() || connection_ == nullptr) return false;
+  GVariant* reply = g_dbus_connection_call_sync(connection_, items.back().c_str(), "/StatusNotifierItem",
+                                                "org.kde.StatusNotifierItem", method.c_str(), g_variant_new("(ii)", x, y),
+                                                nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+  if (reply == nullptr) return false;
+  g_variant_unref(reply);
+  return true;
+}
+
+nlohmann::json FakePanel::menu() {
+  nlohmann::json items = nlohmann::json::array();
+  auto registered = registrations();
+  if (registered.empty() || connection_ == nullptr) return items;
+  std::string menu_path = property("Menu").get<std::string>();
+  const gchar* no_properties[] = {nullptr};
+  GVariant* reply = g_dbus_connection_call_sync(
+      connection_, registered.back().c_str(), menu_path.c_str(), "com.canonical.dbusmenu", "GetLayout",
+      g_variant_new("(ii^as)", 0, -1, no_properties), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+  if (reply == nullptr) return items;
+  guint32 revision = 0;
+  GVariant* layout = nullptr;
+  g_variant_get(reply, "(u@(ia{sv}av))", &revision, &layout);
+  GVariant* children = g_variant_get_child_value(layout, 2);
+  for (gsize index = 0; index < g_variant_n_children(children); ++index) {
+    GVariant* boxed = g_variant_get_child_value(children, index);
+    GVariant* child = g_variant_get_variant(boxed);
+    gint32 id = 0;
+    GVariant* properties = nullptr;
+    GVariant* grandchildren = nullptr;
+    g_variant_get(child, "(i@a{sv}@av)", &id, &properties, &grandchildren);
+    nlohmann::json item{{"id", id}, {"label", ""}, {"enabled", true}, {"type", "standard"}};
+    const gchar* text = nullptr;
+    gboolean flag = TRUE;
+    if (g_variant_lookup(properties, "label", "&s", &text)) item["label"] = text;
+    if (g_variant_lookup(properties, "type", "&s", &text)) item["type"] = text;
+    if (g_variant_lookup(properties, "enabled", "b", &flag)) item["enabled"] = flag != FALSE;
+    items.push_back(item);
+    g_variant_unref(grandchildren);
+    g_variant_unref(properties);
+    g_variant_unref(child);
+    g_variant_unref(boxed);
+  }
+  g_variant_unref(children);
+  g_variant_unref(layout);
+  g_variant_unref(reply);
+  return items;
+}
+
+bool FakePanel::click_menu(int id) {
+  auto items = registrations();
+  if (items.empty() || connection_ == nullptr) return false;
+  std::string menu_path = property("Menu").get<std::string>();
+  GVariant* reply = g_dbus_connection_call_sync(
+      connection_, items.back().c_str(), menu_path.c_str(), "com.canonical.dbusmenu", "Event",
+      g_variant_new("(isvu)", id, "clicked", g_variant_new_int32(0), 0U), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000,
+      nullptr, nullptr);
+  if (reply == nullptr) return false;
+  g_variant_unref(reply);
+  return true;
+}
+
+void FakePanel::restart() {
+  GVariant* reply = g_dbus_connection_call_sync(
+      connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ReleaseName",
+      g_variant_new("(s)", "org.kde.StatusNotifierWatcher"), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+  if (reply != nullptr) g_variant_unref(reply);
+  owns_name_ = request_name(connection_, "org.kde.StatusNotifierWatcher");
+}
+
 ReportListener::ReportListener(int port) {
   server_.set_default_headers({{"Access-Control-Allow-Origin", "*"}});
   server_.Post("/report", [this](const httplib::Request& request, httplib::Response& response) {
@@ -314,6 +555,18 @@ ReportListener::ReportListener(int port) {
       reports_.push_back(report);
     }
     response.set_content("{}", "application/json");
+  });
+  // The fixture page asks here for work from the test (a long poll).
+  server_.Get("/next", [this](const httplib::Request& request, httplib::Response& response) {
+    std::string label = request.get_param_value("label");
+    std::unique_lock<std::mutex> guard(lock_);
+    work_ready_.wait_for(guard, 10s, [&] { return stopping_ || !work_[label].empty(); });
+    nlohmann::json work = nullptr;
+    if (!work_[label].empty()) {
+      work = work_[label].front();
+      work_[label].erase(work_[label].begin());
+    }
+    response.set_content(work.dump(), "application/json");
   });
   server_.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
     std::lock_guard<std::mutex> guard(lock_);
@@ -325,6 +578,11 @@ ReportListener::ReportListener(int port) {
 }
 
 ReportListener::~ReportListener() {
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    stopping_ = true;
+  }
+  work_ready_.notify_all();
   server_.stop();
   if (thread_.joinable()) thread_.join();
 }
@@ -341,6 +599,34 @@ std::optional<nlohmann::json> ReportListener::wait_for(const std::string& step, 
   std::optional<nlohmann::json> found;
   wait_until(timeout, [&] { return (found = report(step)).has_value(); });
   return found;
+}
+
+std::vector<nlohmann::json> ReportListener::reports(const std::string& step) {
+  std::lock_guard<std::mutex> guard(lock_);
+  std::vector<nlohmann::json> found;
+  for (const auto& report : reports_) {
+    if (report.is_object() && report.value("step", "") == step) found.push_back(report);
+  }
+  return found;
+}
+
+std::optional<nlohmann::json> ReportListener::run(const std::string& label, const std::string& kind,
+                                                  const std::string& name, const nlohmann::json& args,
+                                                  std::chrono::milliseconds timeout) {
+  std::string step;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    step = "work-" + std::to_string(++next_work_);
+    work_[label].push_back({{"step", step}, {"kind", kind}, {"name", name}, {"args", args}});
+  }
+  work_ready_.notify_all();
+  auto outcome = wait_for(step, timeout);
+  if (outcome) {
+    outcome->erase("view");
+    outcome->erase("step");
+    outcome->erase("label");
+  }
+  return outcome;
 }
 
 std::vector<std::string> ReportListener::other_requests() {

@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -21,6 +22,8 @@
 
 typedef struct _XDisplay Display;
 typedef struct _GDBusConnection GDBusConnection;
+typedef struct _GMainLoop GMainLoop;
+typedef struct _GMainContext GMainContext;
 
 namespace velmora_test {
 
@@ -83,6 +86,9 @@ class XDisplay {
   std::string title(unsigned long window);
   // What a window manager sends when the person clicks the close button.
   void request_close(unsigned long window);
+  // Grabs a key combination on the root window as another program would;
+  // false when the grab failed.
+  bool grab_key(const std::string& keysym, unsigned modifiers);
 
  private:
   Display* display_;
@@ -117,6 +123,41 @@ class SilentSecretService {
   bool owns_name_ = false;
 };
 
+// Plays the desktop panel: owns org.kde.StatusNotifierWatcher on a bus,
+// notes the tray items that register, and talks to them like a panel does
+// (item properties, Activate, the dbusmenu layout and clicks).
+class FakePanel {
+ public:
+  explicit FakePanel(const std::string& address);
+  ~FakePanel();
+  FakePanel(const FakePanel&) = delete;
+  FakePanel& operator=(const FakePanel&) = delete;
+
+  bool owns_name() const { return owns_name_; }
+  // Bus names of the items that registered, oldest first.
+  std::vector<std::string> registrations();
+  // A property of the last registered item as JSON (pixmaps as
+  // [{width, height, bytes}], the tooltip as {title, text}).
+  nlohmann::json property(const std::string& name);
+  // Calls a method of the last registered item with two int32 arguments.
+  bool call_item(const std::string& method, int x, int y);
+  // The top-level menu items: [{id, label, enabled, type}].
+  nlohmann::json menu();
+  bool click_menu(int id);
+  // Lets go of the watcher name and takes it again, like a panel restart.
+  void restart();
+
+ private:
+  GDBusConnection* connection_ = nullptr;
+  std::thread thread_;
+  GMainLoop* loop_ = nullptr;
+  GMainContext* context_ = nullptr;
+  bool owns_name_ = false;
+  std::mutex lock_;
+  std::vector<std::string> registrations_;
+  friend struct PanelGlue;
+};
+
 // The integration test's HTTP listener: collects the fixture page's reports
 // and remembers every other request that reached it.
 class ReportListener {
@@ -130,8 +171,21 @@ class ReportListener {
   std::optional<nlohmann::json> report(const std::string& step);
   std::optional<nlohmann::json> wait_for(const std::string& step, std::chrono::milliseconds timeout);
   std::vector<std::string> other_requests();
+  // Every report of `step`, oldest first.
+  std::vector<nlohmann::json> reports(const std::string& step);
+
+  // Has the fixture page in the window `label` run a host command (kind
+  // "command") or facility operation ("facility") and waits for its outcome
+  // ({ok, value} or {ok: false, error}).
+  std::optional<nlohmann::json> run(const std::string& label, const std::string& kind, const std::string& name,
+                                    const nlohmann::json& args, std::chrono::milliseconds timeout);
 
  private:
+  std::condition_variable work_ready_;
+  std::map<std::string, std::vector<nlohmann::json>> work_;
+  int next_work_ = 0;
+  bool stopping_ = false;
+
   httplib::Server server_;
   std::thread thread_;
   bool listening_ = false;

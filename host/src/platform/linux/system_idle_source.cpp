@@ -18,7 +18,14 @@ std::optional<std::chrono::seconds> SystemIdleSource::idle_time() {
 }
 
 std::optional<std::chrono::milliseconds> SystemIdleSource::from_gnome_idle_monitor() {
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  GDBusConnection* bus =
+      bus_address_.empty()
+          ? g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)
+          : g_dbus_connection_new_for_address_sync(
+                bus_address_.c_str(),
+                static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                  G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                nullptr, nullptr, nullptr);
   if (bus == nullptr) return std::nullopt;
   // No activation: a desktop without the monitor must not start anything.
   GVariant* reply = g_dbus_connection_call_sync(

@@ -2,6 +2,9 @@
 
 #include "platform/platform.hpp"
 
+#include <string>
+#include <utility>
+
 typedef struct _XDisplay Display;
 
 namespace orvane_desktop_lib::platform::linux_desktop {
@@ -13,7 +16,9 @@ namespace orvane_desktop_lib::platform::linux_desktop {
 // watcher asks from its thread). Nothing when neither can be reached.
 class SystemIdleSource final : public IdleSource {
  public:
-  SystemIdleSource() = default;
+  // `bus_address` names the bus to ask GNOME's monitor on; empty for the
+  // session bus.
+  explicit SystemIdleSource(std::string bus_address = {}) : bus_address_(std::move(bus_address)) {}
   ~SystemIdleSource() override;
   SystemIdleSource(const SystemIdleSource&) = delete;
   SystemIdleSource& operator=(const SystemIdleSource&) = delete;
@@ -25,6 +30,7 @@ class SystemIdleSource final : public IdleSource {
   std::optional<std::chrono::milliseconds> from_x_screen_saver();
 
  private:
+  std::string bus_address_;
   Display* display_ = nullptr;
   bool display_tried_ = false;
 };

@@ -91,4 +91,44 @@ async function main() {
   await report("done", {});
 }
 
-main().catch((failure) => report("crashed", { error: String(failure) }));
+// Which window this page is in: the popover is the narrow one.
+const label = window.innerWidth < 600 ? "popover" : "main";
+const heardEvents = [];
+
+// Host events this page hears, each reported as it comes.
+function listenToHostEvents() {
+  const host = window.__VELMORA_HOST__;
+  for (const name of ["tray-toggle-timer", "tray-resume-recent", "tray-resume-latest", "idle-detected"]) {
+    host.listen(name, (message) => {
+      heardEvents.push(message);
+      report("event", { label, event: message.event, payload: message.payload });
+    });
+  }
+}
+
+// Runs what the test asks of this window, one call at a time, for as long as
+// the page lives. "heard" answers the events heard so far.
+async function serveTheTest() {
+  await report("serving", { label, width: window.innerWidth });
+  for (;;) {
+    let work = null;
+    try {
+      const answer = await fetch(`${listener}/next?label=${label}`);
+      work = await answer.json();
+    } catch {
+      await new Promise((resolve) => setTimeout(resolve, 500));
+      continue;
+    }
+    if (!work) continue;
+    const outcome = work.kind === "heard" ? { events: heardEvents } : await call(work.kind, work.name, work.args);
+    await report(work.step, { label, ...outcome });
+  }
+}
+
+main()
+  .then(() => {
+    if (!window.__VELMORA_HOST__) return;
+    listenToHostEvents();
+    return serveTheTest();
+  })
+  .catch((failure) => report("crashed", { error: String(failure) }));

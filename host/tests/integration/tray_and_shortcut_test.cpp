@@ -1,0 +1,182 @@
+// The tray icon as a panel sees it, and the global shortcut as a person
+// presses it, against the fixture build. Every wait is bounded by a deadline.
+
+#include "host_fixtures.hpp"
+
+#include <gtest/gtest.h>
+
+#include <X11/X.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace velmora_test {
+namespace {
+
+const std::string kProduct = VELMORA_TEST_PRODUCT_NAME;
+
+// The fixture on a bus of the test's own, where the test can be the panel.
+class TrayTest : public FixtureTest {
+ protected:
+  void SetUp() override {
+    FixtureTest::SetUp();
+    ASSERT_TRUE(bus.ready());
+    extra_env["DBUS_SESSION_BUS_ADDRESS"] = bus.address();
+  }
+
+  // Launches the fixture and waits until both of its pages take work.
+  std::unique_ptr<Process> start() {
+    auto host = launch_fixture();
+    EXPECT_TRUE(wait_until(kStartTimeout, [&] { return serving("popover") && serving("main"); }))
+        << "serving: " << json(listener.reports("serving")).dump() << "\nlog:\n"
+        << host->log();
+    wait_for_windows(*host);
+    return host;
+  }
+
+  bool serving(const std::string& label) {
+    for (const auto& report : listener.reports("serving")) {
+      if (report.value("label", "") == label) return true;
+    }
+    return false;
+  }
+
+  json run(const std::string& label, const std::string& name, const json& args) {
+    return listener.run(label, "command", name, args, kStepTimeout).value_or(json{{"no answer", name}});
+  }
+
+  // The events the page in `label` heard, as {event, payload}.
+  json heard_by(const std::string& label) {
+    return listener.run(label, "heard", "", nullptr, kStepTimeout).value_or(json()).value("events", json());
+  }
+
+  bool popover_heard(const std::string& event, const json& payload) {
+    for (const auto& report : listener.reports("event")) {
+      if (report.value("label", "") == "popover" && report.value("event", "") == event && report["payload"] == payload) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // The menu as texts: "---" for a separator, " (disabled)" marks.
+  std::vector<std::string> menu_texts(FakePanel& panel) {
+    std::vector<std::string> texts;
+    for (const auto& item : panel.menu()) {
+      if (item["type"] == "separator") {
+        texts.emplace_back("---");
+      } else {
+        texts.push_back(item["label"].get<std::string>() + (item["enabled"].get<bool>() ? "" : " (disabled)"));
+      }
+    }
+    return texts;
+  }
+
+  int menu_id(FakePanel& panel, const std::string& text) {
+    for (const auto& item : panel.menu()) {
+      if (item["label"] == text) return item["id"].get<int>();
+    }
+    return -1;
+  }
+
+  PrivateBus bus{home.path() / "bus"};
+};
+
+TEST_F(TrayTest, APanelThatComesLaterGetsTheItemItsMenuAndTheRunningTimer) {
+  auto host = start();
+  FakePanel panel(bus.address());
+  ASSERT_TRUE(panel.owns_name());
+  ASSERT_TRUE(wait_until(kStepTimeout, [&] { return !panel.registrations().empty(); })) << host->log();
+
+  EXPECT_EQ(panel.property("Id"), "main");
+  EXPECT_EQ(panel.property("ItemIsMenu"), false);
+  EXPECT_EQ(panel.property("Status"), "Active");
+  EXPECT_EQ(panel.property("Title"), "");
+  EXPECT_EQ(panel.property("ToolTip")["title"], kProduct);
+  EXPECT_EQ(panel.property("IconPixmap"), json::parse(R"([{"width": 32, "height": 32, "bytes": 4096}])"));
+  EXPECT_EQ(menu_texts(panel),
+            (std::vector<std::string>{"No favourites available (disabled)", "---", "Open " + kProduct, "Quit"}));
+
+  // Favourites from the page; a choice in the menu goes to the popover only.
+  EXPECT_EQ(run("popover", "timer_set_recents",
+                {{"items", json::parse(R"([{"id": "f1", "label": "Design review"}, {"id": "f2", "label": "Email"}])")}}),
+            answered(nullptr));
+  EXPECT_EQ(menu_texts(panel),
+            (std::vector<std::string>{"Start a favourite: (disabled)", "Start \u201cDesign review\u201d",
+                                      "Start \u201cEmail\u201d", "---", "Open " + kProduct, "Quit"}));
+  ASSERT_TRUE(panel.click_menu(menu_id(panel, "Start \u201cEmail\u201d")));
+  EXPECT_TRUE(wait_until(kStepTimeout, [&] { return popover_heard("tray-resume-recent", "f2"); }));
+  EXPECT_EQ(heard_by("main"), json::array());
+
+  // While recording the title counts and the favourites cannot be started.
+  EXPECT_EQ(run("popover", "timer_set_recording", {{"recording", true}, {"label", "Design review"}}), answered(nullptr));
+  EXPECT_TRUE(wait_until(kStepTimeout, [&] { return panel.property("Title") == "0:02"; })) << panel.property("Title");
+  EXPECT_EQ(panel.property("XAyatanaLabel").get<std::string>().substr(0, 3), "0:0");
+  EXPECT_TRUE(panel.property("ToolTip")["title"].get<std::string>().starts_with(kProduct + " \u2014 0:0"));
+  EXPECT_EQ(menu_texts(panel),
+            (std::vector<std::string>{"Stop \u201cDesign review\u201d", "Start \u201cDesign review\u201d (disabled)",
+                                      "Start \u201cEmail\u201d (disabled)", "---", "Open " + kProduct, "Quit"}));
+  ASSERT_TRUE(panel.click_menu(menu_id(panel, "Stop \u201cDesign review\u201d")));
+  EXPECT_TRUE(wait_until(kStepTimeout, [&] { return popover_heard("tray-toggle-timer", nullptr); }));
+
+  // A restarted panel gets the item again.
+  auto before = panel.registrations().size();
+  panel.restart();
+  ASSERT_TRUE(panel.owns_name());
+  EXPECT_TRUE(wait_until(kStepTimeout, [&] { return panel.registrations().size() > before; }));
+
+  ASSERT_TRUE(panel.click_menu(menu_id(panel, "Quit")));
+  EXPECT_EQ(host->wait_exit(kStepTimeout), 0) << host->log();
+}
+
+TEST_F(TrayTest, ActivateShowsThePopoverAfterTheDoubleClickTimeAndADoubleClickResumesInstead) {
+  auto host = start();
+  FakePanel panel(bus.address());
+  ASSERT_TRUE(wait_until(kStepTimeout, [&] { return !panel.registrations().empty(); })) << host->log();
+
+  auto clicked = std::chrono::steady_clock::now();
+  ASSERT_TRUE(panel.call_item("Activate", 960, 1070));
+  ASSERT_TRUE(wait_until(kStepTimeout, [&] { return x.is_mapped(*popover); }));
+  EXPECT_GE(std::chrono::steady_clock::now() - clicked, 400ms) << "a single click waits out the double-click time";
+
+  ASSERT_TRUE(panel.call_item("Activate", 960, 1070));
+  ASSERT_TRUE(panel.call_item("Activate", 960, 1070));
+  EXPECT_TRUE(wait_until(kStepTimeout, [&] { return !x.is_mapped(*popover); }));
+  EXPECT_TRUE(wait_until(kStepTimeout, [&] { return popover_heard("tray-resume-latest", nullptr); }));
+  EXPECT_EQ(heard_by("main"), json::array());
+  EXPECT_FALSE(x.is_mapped(*main_window));
+}
+
+TEST_F(FixtureTest, TheShortcutTogglesThePopoverOnceAndATakenOneFailsKeepingTheOld) {
+  auto host = launch_fixture();
+  wait_for_windows(*host);
+  auto run = [&](const json& args) {
+    return listener.run("popover", "command", "set_global_shortcut", args, kStepTimeout).value_or(json());
+  };
+  // A round trip through the popover's page: the host has handled what
+  // came before it, such as the key's release.
+  auto settled = [&] { return run({{"shortcut", "Ctrl+Shift+T"}}) == answered(nullptr); };
+
+  run_command({"xdotool", "key", "ctrl+shift+t"});
+  ASSERT_TRUE(wait_until(kStepTimeout, [&] { return x.is_mapped(*popover); })) << host->log();
+  ASSERT_TRUE(settled());
+  EXPECT_TRUE(x.is_mapped(*popover)) << "the release must not toggle again";
+  run_command({"xdotool", "key", "ctrl+shift+t"});
+  EXPECT_TRUE(wait_until(kStepTimeout, [&] { return !x.is_mapped(*popover); }));
+
+  // Another program holds Ctrl+Alt+K.
+  ASSERT_TRUE(x.grab_key("k", ControlMask | Mod1Mask));
+  EXPECT_EQ(run({{"shortcut", "Ctrl+Alt+K"}}), failed("the shortcut is already in use by another program"));
+  EXPECT_EQ(run({{"shortcut", "Ctrl+Shift+"}}),
+            failed("invalid accelerator \"Ctrl+Shift+\": no key after the last \"+\""));
+  run_command({"xdotool", "key", "ctrl+shift+t"});
+  EXPECT_TRUE(wait_until(kStepTimeout, [&] { return x.is_mapped(*popover); })) << "the old shortcut still works";
+
+  EXPECT_EQ(run({{"shortcut", "Ctrl+Alt+J"}}), answered(nullptr));
+  run_command({"xdotool", "key", "ctrl+alt+j"});
+  EXPECT_TRUE(wait_until(kStepTimeout, [&] { return !x.is_mapped(*popover); }));
+}
+
+}  // namespace
+}  // namespace velmora_test
