@@ -13,3 +13,9 @@ velmora_fuzz_target(bridge_router
     ${HOST_SRC}/lib/keychain/keychain.cpp
     ${HOST_SRC}/lib/self_heal/frontend_health.cpp
   INCLUDES ${HOST_SRC})
+
+# The accelerator texts of set_global_shortcut.
+velmora_fuzz_target(accelerator
+  SOURCES targets/accelerator.cpp
+    ${HOST_SRC}/lib/shortcut/accelerator.cpp
+  INCLUDES ${HOST_SRC})
