@@ -31,7 +31,11 @@ export function DurationFieldsInput({ label, value, onChange, disabled, autoFocu
           placeholder="0"
           autoFocus={autoFocus}
           value={hoursText}
-          onChange={(e) => onChange(durationFromFields({ hours: digitsOnly(e.target.value, 3), minutes: minutesText }))}
+          onChange={(e) => {
+            const hours = digitsOnly(e.target.value, 3);
+            onChange(hours === "" && minutesText === "" ? "" : `${hours}:${minutesText}`);
+          }}
+          onBlur={() => onChange(durationFromFields(fields))}
         />
         <span aria-hidden="true">:</span>
         <input
@@ -39,9 +43,11 @@ export function DurationFieldsInput({ label, value, onChange, disabled, autoFocu
           inputMode="numeric"
           aria-label={`${label} minutes`}
           placeholder="00"
+          onFocus={(e) => e.target.select()}
           value={minutesText}
           onChange={(e) => {
-            const minutes = digitsOnly(e.target.value, 2);
+            // Typing into a full field (such as "00") keeps the newest digits.
+            const minutes = e.target.value.replace(/\D/g, "").slice(-2);
             // While typing, keep the minutes as typed; leaving the field normalises them.
             onChange(hoursText === "" && minutes === "" ? "" : `${hoursText || "0"}:${minutes}`);
           }}

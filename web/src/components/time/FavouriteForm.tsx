@@ -1,5 +1,6 @@
 import { useId, useMemo, useState, type FormEvent } from "react";
 import { parseDuration } from "../../lib/format/duration";
+import { completedDuration } from "../../lib/time/durationFields";
 import { createFavourite } from "../../lib/time/api";
 import type { ActivityRecord, PhaseRecord, ProjectRecord, TaskAssignmentRecord } from "../../lib/time/catalogueApi";
 import { DURATION_HINT, NO_ACTIVITIES_ASSIGNED_COMPANION, NO_ACTIVITIES_FOR_PHASE, eligibleActivities } from "../../lib/time/entryRules";
@@ -66,7 +67,7 @@ export function FavouriteForm({ projects, phases, activities, assignments, onSav
     }
     let seconds: number | null = null;
     if (duration.trim() !== "") {
-      const parsed = parseDuration(duration);
+      const parsed = parseDuration(completedDuration(duration));
       if (parsed === undefined) {
         setMessage({ kind: "error", text: DURATION_HINT });
         return;

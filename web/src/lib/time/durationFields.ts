@@ -25,3 +25,9 @@ export function durationFromFields({ hours, minutes }: DurationFields): string {
 export function digitsOnly(text: string, max: number): string {
   return text.replace(/\D/g, "").slice(0, max);
 }
+
+/** The text a form parses: the fields' own "h:m" as typed is completed first ("1:" is 1:00). */
+export function completedDuration(value: string): string {
+  const own = /^(\d*):(\d*)$/.exec(value.trim());
+  return own ? durationFromFields({ hours: own[1]!, minutes: own[2]! }) : value;
+}

@@ -12,7 +12,7 @@ import {
   workItemsForPhase,
   writeErrorText,
 } from "./entryRules";
-import { digitsOnly, durationFromFields, fieldsFromDuration } from "./durationFields";
+import { completedDuration, digitsOnly, durationFromFields, fieldsFromDuration } from "./durationFields";
 import { ApiError } from "../api/errors";
 
 describe("elapsed time of a running timer", () => {
@@ -54,8 +54,12 @@ describe("two-field duration control", () => {
     expect(durationFromFields(fields)).toBe(text);
   });
 
-  it("keeps digits only, up to the field's width", () => {
+  it("keeps digits only, up to the field's width, and completes half-typed fields before parsing", () => {
     expect(digitsOnly("1a2b34", 3)).toBe("123");
+    expect(completedDuration("1:")).toBe("1:00");
+    expect(completedDuration(":5")).toBe("0:05");
+    expect(completedDuration(":")).toBe("");
+    expect(completedDuration("1.5")).toBe("1.5");
   });
 });
 
