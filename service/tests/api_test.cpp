@@ -390,6 +390,21 @@ TEST_F(ApiTest, ReadsForTheEntryForms) {
   EXPECT_EQ(call("GET", "/api/smartsheet/my-work-report/items", "", member_).body["configured"], false);
 }
 
+TEST_F(ApiTest, CompanionPreferencesAreChosenOnceThenChanged) {
+  EXPECT_EQ(call("GET", "/api/me/game-prefs", "", member_).status, 404) << "never chosen";
+  auto first = call("PUT", "/api/me/game-prefs",
+                    json{{"pet_type", "galah"}, {"pet_name", " Crunchie "}, {"visibility", "private"}}, member_);
+  ASSERT_EQ(first.status, 200) << first.raw.body;
+  EXPECT_EQ(first.body["petName"], "Crunchie");
+  EXPECT_EQ(call("PUT", "/api/me/game-prefs", json{{"enabled", false}}, member_).body["enabled"], false);
+  auto read = call("GET", "/api/me/game-prefs", "", member_);
+  EXPECT_EQ(read.body["petType"], "galah");
+  EXPECT_EQ(read.body["enabled"], false);
+  EXPECT_EQ(call("PUT", "/api/me/game-prefs", json{{"pet_type", "dragon"}}, member_).status, 400);
+  EXPECT_EQ(call("PUT", "/api/me/game-prefs", json{{"pet_name", "   "}}, member_).status, 400);
+  EXPECT_EQ(call("GET", "/api/me/game-prefs", "", manager_).status, 404) << "choices are per person";
+}
+
 TEST_F(ApiTest, CorsAnswersOnlyTheCompanionOrigin) {
   auto preflight = call("OPTIONS", "/api/time-entries", "", "",
                         {{"origin", "velmora-app://app"}, {"access-control-request-method", "POST"}});

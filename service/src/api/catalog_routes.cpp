@@ -166,6 +166,24 @@ http::Response listMembers(Ctx& ctx) {
   return jsonReply(200, list);
 }
 
+// Clients with what this Service knows of them so far: their projects. The
+// money lists stay empty until invoicing exists here.
+http::Response clientSummary(Ctx& ctx) {
+  nlohmann::json list = nlohmann::json::array();
+  ctx.store.read([&](Repo& repo) {
+    for (const auto& c : repo.clientSummaries(ctx.me().org.id))
+      list.push_back({{"clientId", c.client.id},
+                      {"name", c.client.name},
+                      {"isActive", c.isActive},
+                      {"activeProjectCount", c.activeProjectCount},
+                      {"invoiceableAuthoritative", false},
+                      {"uninvoicedByCurrency", nlohmann::json::array()},
+                      {"sentUnpaidByCurrency", nlohmann::json::array()},
+                      {"sentUnpaidInvoiceCount", 0}});
+  });
+  return jsonReply(200, list);
+}
+
 // No personal report is configured in this Service; the forms show none.
 http::Response myWorkReportItems(Ctx&) {
   return jsonReply(200, {{"configured", false}, {"reportName", nullptr}, {"items", nlohmann::json::array()}});
@@ -186,6 +204,7 @@ void addCatalogRoutes(RouteTable& t) {
   t.add("GET", "/task-assignments", Access::Signed, allTaskAssignments);
   t.add("GET", "/work-items", Access::Signed, listWorkItems);
   t.add("GET", "/members", Access::Signed, listMembers);
+  t.add("GET", "/clients/summary", Access::Signed, clientSummary);
   t.add("GET", "/smartsheet/my-work-report/items", Access::Signed, myWorkReportItems);
 }
 

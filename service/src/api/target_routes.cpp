@@ -178,9 +178,62 @@ http::Response progress(Ctx& ctx) {
                          {"currentStreakDays", p.streakDays}});
 }
 
+// The desk companion: which pet, its name, and whether it shows.
+struct Species {
+  const char* id;
+  const char* defaultName;
+};
+constexpr Species kSpecies[] = {{"staffy", "Buster"}, {"greyhound", "Holly"}, {"cat", "Penny"},
+                                {"galah", "Crunchie"}, {"clownfish", "Bubbles"}, {"horse", "Missy"}};
+
+nlohmann::json gamePrefsJson(const GamePrefs& p) {
+  return {{"enabled", p.enabled}, {"petType", p.petType}, {"petName", p.petName}, {"visibility", p.visibility}};
+}
+
+http::Response getGamePrefs(Ctx& ctx) {
+  std::optional<GamePrefs> prefs;
+  ctx.store.read([&](Repo& repo) { prefs = repo.gamePrefs(ctx.me().org.id, ctx.me().user.id); });
+  if (!prefs) throw ApiError(404, "NOT_FOUND", "No companion chosen yet");
+  return jsonReply(200, gamePrefsJson(*prefs));
+}
+
+http::Response putGamePrefs(Ctx& ctx) {
+  const Body body = ctx.body();
+  std::vector<std::string> ids;
+  for (const auto& s : kSpecies) ids.push_back(s.id);
+  const auto petType = body.enumeration("pet_type", ids).value;
+  auto petName = body.string("pet_name", 40).value;
+  if (petName) {
+    petName->erase(0, petName->find_first_not_of(" \t"));
+    petName->erase(petName->find_last_not_of(" \t") + 1);
+    if (petName->empty()) throw badRequest("pet_name must not be blank");
+  }
+  const auto visibility = body.enumeration("visibility", {"private"}).value;
+  const auto enabled = body.boolean("enabled").value;
+  GamePrefs saved;
+  ctx.store.write([&](Repo& repo) {
+    auto prefs = repo.gamePrefs(ctx.me().org.id, ctx.me().user.id)
+                     .value_or(GamePrefs{true, kSpecies[0].id, kSpecies[0].defaultName, "private"});
+    if (petType) {
+      prefs.petType = *petType;
+      if (!petName)
+        for (const auto& s : kSpecies)
+          if (*petType == s.id) prefs.petName = s.defaultName;
+    }
+    if (petName) prefs.petName = *petName;
+    if (visibility) prefs.visibility = *visibility;
+    if (enabled) prefs.enabled = *enabled;
+    repo.setGamePrefs(ctx.me().org.id, ctx.me().user.id, prefs);
+    saved = prefs;
+  });
+  return jsonReply(200, gamePrefsJson(saved));
+}
+
 }  // namespace
 
 void addTargetRoutes(RouteTable& t) {
+  t.add("GET", "/me/game-prefs", Access::Signed, getGamePrefs);
+  t.add("PUT", "/me/game-prefs", Access::Signed, putGamePrefs);
   t.add("GET", "/members/:id/daily-targets", Access::Signed, listSchedules);
   t.add("POST", "/members/:id/daily-targets", Access::Signed, addSchedule);
   t.add("PATCH", "/members/:id/daily-targets/:targetId", Access::Signed, changeSchedule);

@@ -61,6 +61,12 @@ struct Client {
   std::string currency = "USD";
 };
 
+struct ClientSummary {
+  Client client;
+  bool isActive = true;
+  std::int64_t activeProjectCount = 0;
+};
+
 struct Project {
   std::string id, orgId;
   OptString clientId;
@@ -227,6 +233,13 @@ struct Caller {
   std::int64_t accessExpiresAt = 0;  // the earlier of token and session expiry
   bool isManager() const { return membership.role == "admin" || membership.role == "manager"; }
   bool isAdmin() const { return membership.role == "admin"; }
+};
+
+struct GamePrefs {
+  bool enabled = true;
+  std::string petType;
+  std::string petName;
+  std::string visibility = "private";
 };
 
 struct StoredReply {

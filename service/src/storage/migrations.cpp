@@ -279,6 +279,17 @@ CREATE TABLE org_daily_target_defaults (
   seconds TEXT NOT NULL
 );
 )sql",
+      R"sql(
+CREATE TABLE game_prefs (
+  org_id TEXT NOT NULL REFERENCES orgs(id),
+  user_id TEXT NOT NULL REFERENCES users(id),
+  enabled INTEGER NOT NULL DEFAULT 1,
+  pet_type TEXT NOT NULL,
+  pet_name TEXT NOT NULL,
+  visibility TEXT NOT NULL DEFAULT 'private',
+  PRIMARY KEY (org_id, user_id)
+);
+)sql",
   };
   return kMigrations;
 }

@@ -423,6 +423,16 @@ class SqliteRepo final : public Repo {
         .bind(c.id, c.orgId, c.name, c.currency)
         .run();
   }
+  std::vector<ClientSummary> clientSummaries(const std::string& orgId) override {
+    auto q = db_.query("SELECT c.id, c.org_id, c.name, c.currency, c.archived_at IS NULL, "
+                       "(SELECT count(*) FROM projects p WHERE p.client_id = c.id AND p.archived_at IS NULL) "
+                       "FROM clients c WHERE c.org_id = ? ORDER BY c.name COLLATE NOCASE, c.id");
+    q.bind(orgId);
+    std::vector<ClientSummary> out;
+    while (q.step())
+      out.push_back({Client{q.text(0), q.text(1), q.text(2), q.text(3)}, q.boolean(4), q.integer(5)});
+    return out;
+  }
   void insertProject(const Project& p) override {
     db_.query("INSERT INTO projects (id, org_id, client_id, name, code, type, bill_by, "
               "hourly_rate_minor, fee_minor, budget_by, budget_amount, budget_is_monthly, "
@@ -762,6 +772,19 @@ class SqliteRepo final : public Repo {
     db_.query("DELETE FROM favourites WHERE id = ?").bind(id).run();
   }
 
+  std::optional<GamePrefs> gamePrefs(const std::string& orgId, const std::string& userId) override {
+    auto q = db_.query("SELECT enabled, pet_type, pet_name, visibility FROM game_prefs WHERE org_id = ? AND user_id = ?");
+    q.bind(orgId, userId);
+    if (!q.step()) return std::nullopt;
+    return GamePrefs{q.boolean(0), q.text(1), q.text(2), q.text(3)};
+  }
+  void setGamePrefs(const std::string& orgId, const std::string& userId, const GamePrefs& p) override {
+    db_.query("INSERT INTO game_prefs (org_id, user_id, enabled, pet_type, pet_name, visibility) VALUES (?,?,?,?,?,?) "
+              "ON CONFLICT (org_id, user_id) DO UPDATE SET enabled = excluded.enabled, pet_type = excluded.pet_type, "
+              "pet_name = excluded.pet_name, visibility = excluded.visibility")
+        .bind(orgId, userId, p.enabled, p.petType, p.petName, p.visibility)
+        .run();
+  }
   std::vector<TargetSchedule> targetSchedules(const std::string& orgId, const std::string& userId) override {
     auto q = db_.query("SELECT id, org_id, user_id, effective_from, seconds FROM daily_targets "
                        "WHERE org_id = ? AND user_id = ? ORDER BY effective_from");

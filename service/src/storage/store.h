@@ -63,6 +63,7 @@ class Repo {
 
   // Work structure.
   virtual void insertClient(const Client& c) = 0;
+  virtual std::vector<ClientSummary> clientSummaries(const std::string& orgId) = 0;
   virtual void insertProject(const Project& p) = 0;
   virtual std::vector<Project> projects(const ProjectFilter& f) = 0;
   virtual std::optional<Project> project(const std::string& orgId, const std::string& id) = 0;
@@ -124,6 +125,10 @@ class Repo {
   virtual void setFavouriteLabel(const std::string& id, const std::string& label) = 0;
   virtual void setFavouriteOrder(const std::string& id, std::int64_t sortOrder) = 0;
   virtual void deleteFavourite(const std::string& id) = 0;
+
+  // The desk companion's choice per person.
+  virtual std::optional<GamePrefs> gamePrefs(const std::string& orgId, const std::string& userId) = 0;
+  virtual void setGamePrefs(const std::string& orgId, const std::string& userId, const GamePrefs& p) = 0;
 
   // Daily targets.
   virtual std::vector<TargetSchedule> targetSchedules(const std::string& orgId,

@@ -1,0 +1,61 @@
+// The demo workspace gives every screen something real to show.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "api/app.h"
+#include "demo/seed.h"
+#include "storage/sqlite_store.h"
+#include "util/crypto.h"
+
+namespace velmora {
+namespace {
+
+TEST(DemoWorkspace, SeedsOnceWithPeopleWorkAndTwoWeeksOfTime) {
+  initCrypto();
+  const auto dir = std::filesystem::temp_directory_path() / ("velmora-demo-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  {
+    SqliteStore store((dir / "demo.db").string(), 1);
+    const Millis now = 1'781'000'000'000;
+    ASSERT_TRUE(seedDemoWorkspace(store, now));
+    EXPECT_FALSE(seedDemoWorkspace(store, now)) << "an existing workspace is left alone";
+
+    store.read([&](Repo& repo) {
+      const auto people = repo.people();
+      ASSERT_EQ(people.size(), 3u);
+      std::map<std::string, Person> byRole;
+      for (const auto& p : people) byRole[p.membership.role] = p;
+      EXPECT_EQ(byRole["admin"].user.email, "admin@demo.velmora.test");
+      EXPECT_EQ(byRole["manager"].user.email, "manager@demo.velmora.test");
+      EXPECT_EQ(byRole["member"].user.email, "member@demo.velmora.test");
+
+      const auto& member = byRole["member"];
+      const auto orgId = member.membership.orgId;
+      EntryFilter f;
+      f.orgId = orgId;
+      f.userId = member.user.id;
+      f.from = formatDate(utcDayOf(now) - 14);
+      f.to = formatDate(utcDayOf(now) - 1);
+      const auto entries = repo.entries(f);
+      EXPECT_GE(entries.size(), 20u);
+      EXPECT_FALSE(repo.favourites(orgId, member.user.id).empty());
+      EXPECT_FALSE(repo.targetSchedules(orgId, member.user.id).empty());
+      EXPECT_FALSE(repo.taskAssignments(orgId, std::nullopt).empty());
+      EXPECT_FALSE(repo.workItems(orgId, std::nullopt).empty());
+      EXPECT_TRUE(repo.defaultTask(orgId));
+      int approvedEntries = 0;
+      for (const auto& e : entries) {
+        const auto week = formatDate(weekStartOf(*parseDate(e.spentDate), 1));
+        if (repo.weekApproved(orgId, member.user.id, week)) ++approvedEntries;
+      }
+      EXPECT_GT(approvedEntries, 0) << "one approved week shows locked entries";
+    });
+  }
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace velmora
