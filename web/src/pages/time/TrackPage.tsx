@@ -11,6 +11,7 @@ import { DailyProgressCard } from "../../components/time/DailyProgressCard";
 import { DisplayedFavouritesDialog } from "../../components/time/DisplayedFavouritesDialog";
 import { FavouriteForm } from "../../components/time/FavouriteForm";
 import { QuickAddStrip } from "../../components/time/QuickAddStrip";
+import { RunningTimerEditControl } from "../../components/time/RunningTimerEditControl";
 import { TimerHero } from "../../components/time/TimerHero";
 import { useQuickAddShortcuts } from "../../components/time/useQuickAddShortcuts";
 import { todayLocal } from "../../lib/format/dates";
@@ -209,7 +210,10 @@ function CompanionView() {
           )}
           {features.enabled("companion_pet") && <PetWidget ref={pet} size="companion" timerRunning={!!running} />}
           {running && (
-            <TimerHero entry={running} {...names(running)} compact autoFocusStop stopping={busy} onStop={() => void act(stopTimer)} />
+            <div className="track-companion__timer">
+              <TimerHero entry={running} {...names(running)} compact autoFocusStop stopping={busy} onStop={() => void act(stopTimer)} />
+              <RunningTimerEditControl key={running.id} entry={running} onSaved={() => void reload().catch(() => {})} />
+            </div>
           )}
           <section className="track-companion__card" aria-labelledby="track-favourites-title">
             <h2 id="track-favourites-title" className="track-companion__eyebrow">
