@@ -1,5 +1,6 @@
 import type { DailyProgress } from "../../lib/time/model";
-import { moodFor, patLabel, patReaction, streakText, targetBars } from "./petRules";
+import { moodFor, patLabel, patReaction, streakText } from "./petRules";
+import { targetBars } from "../../lib/time/progress";
 import { petPictureName, petPictureUrl } from "./petPictures";
 import { PET_MOODS } from "./petRules";
 import { PET_SPECIES } from "../../lib/time/model";

@@ -1,6 +1,5 @@
 // What the desk companion shows: its mood from the day's progress and the
-// hour, the reactions to a pat, and the target bars' geometry and texts.
-import { formatDuration } from "../../lib/format/duration";
+// hour, and the reactions to a pat.
 import type { DailyProgress } from "../../lib/time/model";
 
 export const PET_MOODS = ["sleeping", "super_happy", "happy", "content", "bored", "tired", "hungry"] as const;
@@ -38,46 +37,6 @@ export function patReaction(patCount: number): string {
 
 export function patLabel(name: string, mood: PetMood, totalFraction: number): string {
   return `Pat ${name} — ${mood.replace(/_/g, " ")}, ${Math.round(totalFraction * 100)}% of today's target`;
-}
-
-export interface TargetBar {
-  label: string;
-  /** Percentages of the widest value. */
-  achievedPct: number;
-  overflowStartPct: number;
-  overflowPct: number;
-  markerPct: number | null;
-  rowText: string;
-  description: string;
-}
-
-function differenceText(logged: number, target: number): string {
-  if (logged === target) return "On target";
-  return `${formatDuration(Math.abs(logged - target))} ${logged > target ? "over" : "under"}`;
-}
-
-export function targetBars(progress: DailyProgress): TargetBar[] {
-  const scale = Math.max(
-    1,
-    progress.totalLoggedSeconds,
-    progress.totalTargetSeconds,
-    progress.billableLoggedSeconds,
-    progress.billableTargetSeconds,
-  );
-  const pct = (seconds: number) => (seconds / scale) * 100;
-  const bar = (label: string, logged: number, target: number): TargetBar => ({
-    label,
-    achievedPct: pct(Math.min(logged, target)),
-    overflowStartPct: pct(target),
-    overflowPct: pct(Math.max(0, logged - target)),
-    markerPct: target > 0 ? pct(target) : null,
-    rowText: `${label}: ${formatDuration(logged)} of ${formatDuration(target)}`,
-    description: `${label} Target: ${formatDuration(target)}. ${formatDuration(logged)} logged, ${differenceText(logged, target)}.`,
-  });
-  return [
-    bar("Total", progress.totalLoggedSeconds, progress.totalTargetSeconds),
-    bar("Billable", progress.billableLoggedSeconds, progress.billableTargetSeconds),
-  ];
 }
 
 export function streakText(days: number): string | null {

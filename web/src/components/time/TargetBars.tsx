@@ -1,4 +1,4 @@
-import { targetBars } from "../pet/petRules";
+import { targetBars } from "../../lib/time/progress";
 import type { DailyProgress } from "../../lib/time/model";
 import "./time.css";
 
