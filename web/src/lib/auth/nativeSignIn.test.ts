@@ -304,6 +304,7 @@ describe("listenNativeAuthCallback", () => {
     const seen: NativeAuthCallback[] = [];
     await listenNativeAuthCallback((c) => void seen.push(c), "ios");
     await vi.waitFor(() => expect(seen).toEqual([{ code: "queued", error: null }]));
+    expect(host.invoke).toHaveBeenCalledWith("take_pending_native_events", {});
 
     const failing = installHost(new Error("gone"));
     const fallback: NativeAuthCallback[] = [];
