@@ -13,6 +13,7 @@ std::string usage() {
          "  --demo               seed a demo workspace into an empty database\n"
          "  --threads N          worker threads (default: number of processors, at least 2)\n"
          "  --secure-cookies     mark the session cookie Secure (behind an https proxy)\n"
+         "  --allow-remote-sign-in  let other machines use the development sign-in page\n"
          "  --quiet              do not log each request\n";
 }
 
@@ -80,6 +81,8 @@ std::optional<ServiceOptions> parseOptions(const std::vector<std::string>& args,
       o.quiet = true;
     } else if (a == "--secure-cookies") {
       o.secureCookies = true;
+    } else if (a == "--allow-remote-sign-in") {
+      o.signInFromAnyAddress = true;
     } else if (a == "--help" || a == "-h") {
       o.showHelp = true;
     } else {

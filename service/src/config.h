@@ -16,6 +16,7 @@ struct ServiceOptions {
   unsigned threads = 0;  // 0: chosen from the machine
   bool quiet = false;
   bool secureCookies = false;
+  bool signInFromAnyAddress = false;
   bool showHelp = false;
 };
 

@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
     config.webRoot = options->webRoot;
     config.downloadsDir = options->downloadsDir.empty() ? (dbDir / "downloads").string() : options->downloadsDir;
     config.secureCookies = options->secureCookies;
+    config.signInFromAnyAddress = options->signInFromAnyAddress;
     api::App app(store, config);
 
     server::ServerOptions serverOptions;

@@ -153,6 +153,16 @@ TEST_F(AuthTest, SignInFormRefusesForeignOriginsAndReplays) {
   EXPECT_EQ(call("POST", "/api/auth/smartsheet/callback", form).status, 400);  // one use per page
 }
 
+TEST_F(AuthTest, DevelopmentSignInServesOnlyThisMachine) {
+  auto page = call("GET", "/api/auth/smartsheet/start?region=us");
+  remote_ = "192.0.2.10";
+  EXPECT_EQ(call("GET", "/api/auth/smartsheet/start?region=us").status, 403);
+  auto done = call("POST", "/api/auth/smartsheet/callback",
+                   "attempt=" + attemptToken(page.raw.body) + "&email=member%40alpha.test");
+  EXPECT_EQ(done.status, 403);
+  EXPECT_EQ(call("GET", "/api/auth/availability").status, 200) << "the rest of the API is not limited";
+}
+
 TEST_F(AuthTest, SignInPageEscapesWhatItPrints) {
   store_->write([&](Repo& repo) {
     User u;

@@ -65,6 +65,7 @@ class ServiceTest : public ::testing::Test {
     http::splitTarget(target, req);
     req.body = body;
     req.headers = std::move(headers);
+    req.remote = remote_;
     if (!req.headers.count("host")) req.headers["host"] = "127.0.0.1:8787";
     if (!token.empty()) req.headers["authorization"] = "Bearer " + token;
     Reply r;
@@ -127,6 +128,7 @@ class ServiceTest : public ::testing::Test {
   }
 
   std::string dir_;
+  std::string remote_ = "127.0.0.1";
   Millis now_ = 1'781'000'000'000;  // Tuesday 2026-06-09, 10:13 UTC
   std::unique_ptr<SqliteStore> store_;
   std::unique_ptr<api::App> app_;

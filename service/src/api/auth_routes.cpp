@@ -149,7 +149,20 @@ std::string lowerTrim(std::string s) {
   return s;
 }
 
+bool isLoopback(const std::string& address) {
+  return address.rfind("127.", 0) == 0 || address == "::1" || address.rfind("::ffff:127.", 0) == 0;
+}
+
+// The stand-in sign-in has no passwords: keep it to this machine unless the
+// operator opened it up on purpose.
+std::optional<http::Response> refuseRemoteSignIn(const Ctx& ctx) {
+  if (ctx.config.signInFromAnyAddress || isLoopback(ctx.req.remote)) return std::nullopt;
+  return htmlReply(403, auth::messagePage("Sign-in unavailable",
+                                          "The development sign-in only accepts people on the Service's own machine."));
+}
+
 http::Response signInStart(Ctx& ctx) {
+  if (auto refusal = refuseRemoteSignIn(ctx)) return *refusal;
   const auto* region = ctx.query("region");
   const auto* client = ctx.query("client");
   const auto* challenge = ctx.query("app_challenge");
@@ -179,6 +192,7 @@ http::Response signInStart(Ctx& ctx) {
 }
 
 http::Response signInCallback(Ctx& ctx) {
+  if (auto refusal = refuseRemoteSignIn(ctx)) return *refusal;
   try {
     requireSameOrigin(ctx, false);
   } catch (const ApiError&) {

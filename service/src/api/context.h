@@ -27,6 +27,9 @@ struct AppConfig {
   Millis signInPageTtl = 10 * 60 * 1000;
   std::string appOrigin = "velmora-app://app";  // the desktop companion's pages
   bool secureCookies = false;                   // also set when the request came over https
+  // The development sign-in lets anyone pick any person: by default only
+  // people on this machine may use it.
+  bool signInFromAnyAddress = false;
 };
 
 struct Ctx {
