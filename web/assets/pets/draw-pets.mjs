@@ -1,3 +1,4 @@
+/* global console */
 // Draws the desk companion's pictures: six species in seven moods, each as a
 // full picture (shown at 160 px) and a compact one (40 px). The compact
 // pictures keep the same face but drop fine lines and thicken the rest so
