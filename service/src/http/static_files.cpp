@@ -67,12 +67,12 @@ std::optional<std::string> readFile(const std::string& path) {
   return buf.str();
 }
 
-http::Response fileReply(const http::Request& req, const std::string& path, std::string body,
+http::Response fileReply(const std::string& path, std::string body,
                          const std::string& cacheControl) {
   http::Response r;
   r.set("Content-Type", http::contentTypeFor(path));
   r.set("Cache-Control", cacheControl);
-  r.body = req.method == "HEAD" ? std::string() : std::move(body);
+  r.body = std::move(body);  // for HEAD the server sends only its length
   return r;
 }
 }  // namespace
@@ -85,7 +85,7 @@ http::Response serveStatic(const http::Request& req, const std::string& webRoot,
   if (req.path.rfind("/downloads/", 0) == 0) {
     const auto path = http::safeJoin(downloadsDir, req.path.substr(10));
     if (path)
-      if (auto body = readFile(*path)) return fileReply(req, *path, std::move(*body), "no-cache");
+      if (auto body = readFile(*path)) return fileReply(*path, std::move(*body), "no-cache");
     return errorReply(404, "NOT_FOUND", "File not found");
   }
   if (webRoot.empty()) return errorReply(404, "NOT_FOUND", "No web client is served here");
@@ -96,7 +96,7 @@ http::Response serveStatic(const http::Request& req, const std::string& webRoot,
       if (auto body = readFile(*path)) {
         // Hashed file names change with their content, so they never go stale.
         const bool isHtml = http::contentTypeFor(*path).rfind("text/html", 0) == 0;
-        return fileReply(req, *path, std::move(*body),
+        return fileReply(*path, std::move(*body),
                          asset && !isHtml ? "public, max-age=31536000, immutable" : "no-cache");
       }
     }
@@ -107,7 +107,7 @@ http::Response serveStatic(const http::Request& req, const std::string& webRoot,
   const std::string entry = (fs::path(webRoot) / "app.html").string();
   auto body = readFile(entry);
   if (!body) return errorReply(404, "NOT_FOUND", "The web client is not built");
-  auto r = fileReply(req, entry, std::move(*body), "no-cache");
+  auto r = fileReply(entry, std::move(*body), "no-cache");
   return r;
 }
 
