@@ -24,7 +24,7 @@ void IdleWatcher::pass() {
 }
 
 std::unique_ptr<startup::PeriodicThread> spawn(IdleWatcher& watcher) {
-  return std::make_unique<startup::PeriodicThread>(kWatchPeriod, [&watcher] { watcher.pass(); });
+  return std::make_unique<startup::PeriodicThread>("idle-watcher", kWatchPeriod, [&watcher] { watcher.pass(); });
 }
 
 void register_commands(bridge::CommandTable& table, IdleSettings& settings) {

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <pthread.h>
 #include <stop_token>
 #include <thread>
 #include <utility>
@@ -15,8 +16,10 @@ namespace orvane_desktop_lib::startup {
 // once, so shutting down never waits out a period.
 class PeriodicThread {
  public:
-  PeriodicThread(std::chrono::milliseconds period, std::function<void()> tick)
-      : thread_([this, period, tick = std::move(tick)](std::stop_token stop) {
+  // `name` (at most 15 characters) shows in the system's thread lists.
+  PeriodicThread(const char* name, std::chrono::milliseconds period, std::function<void()> tick)
+      : thread_([this, name, period, tick = std::move(tick)](std::stop_token stop) {
+          pthread_setname_np(pthread_self(), name);
           std::mutex lock;
           std::unique_lock<std::mutex> held(lock);
           while (!stop.stop_requested()) {
