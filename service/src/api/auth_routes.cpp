@@ -181,7 +181,7 @@ http::Response signInStart(Ctx& ctx) {
   std::vector<Person> people;
   std::string orgName;
   ctx.store.write([&](Repo& repo) {
-    repo.deleteExpiredAuthRecords(ctx.now);
+    repo.deleteExpiredRecords(ctx.now);
     repo.insertSignInAttempt({sha256Hex(token), kind, challenge ? OptString(*challenge) : std::nullopt,
                               r, ctx.now + ctx.config.signInPageTtl});
     people = repo.people();

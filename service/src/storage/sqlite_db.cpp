@@ -71,10 +71,8 @@ Connection::Connection(const std::string& path) {
   // crash; only a power loss may drop the last few.
   exec("PRAGMA synchronous=NORMAL");
   exec("PRAGMA foreign_keys=ON");
-  // Larger caches and memory-mapped reads: the entry history outgrows the
-  // default 2 MB page cache quickly.
+  // The entry history outgrows the default 2 MB page cache quickly.
   exec("PRAGMA cache_size=-8000");
-  exec("PRAGMA mmap_size=268435456");
 }
 
 Connection::~Connection() {

@@ -397,11 +397,13 @@ class SqliteRepo final : public Repo {
     c.org = readOrg(q, 13);
     return c;
   }
-  void deleteExpiredAuthRecords(std::int64_t now) override {
+  void deleteExpiredRecords(std::int64_t now) override {
     db_.query("DELETE FROM access_tokens WHERE expires_at <= ?").bind(now).run();
     db_.query("DELETE FROM signin_attempts WHERE expires_at <= ?").bind(now).run();
     // Used codes stay a day so a replay can still be recognised and refused.
     db_.query("DELETE FROM auth_codes WHERE expires_at <= ?").bind(now - 86400000).run();
+    // Outboxes replay within days; a month of remembered replies is ample.
+    db_.query("DELETE FROM idempotent_replies WHERE created_at <= ?").bind(now - std::int64_t{30} * 86400000).run();
   }
 
   std::map<std::string, bool> featureSwitches(const std::string& orgId) override {

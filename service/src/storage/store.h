@@ -55,7 +55,8 @@ class Repo {
                                  std::int64_t expiresAt) = 0;
   virtual std::optional<Caller> callerForAccessToken(const std::string& tokenHash,
                                                      std::int64_t now) = 0;
-  virtual void deleteExpiredAuthRecords(std::int64_t now) = 0;
+  // Expired tokens, sign-in pages and codes, and old idempotent replies.
+  virtual void deleteExpiredRecords(std::int64_t now) = 0;
 
   // Feature switches.
   virtual std::map<std::string, bool> featureSwitches(const std::string& orgId) = 0;
