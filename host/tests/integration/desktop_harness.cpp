@@ -246,6 +246,34 @@ void XDisplay::request_close(unsigned long window) {
   XSync(display_, False);
 }
 
+std::pair<int, int> XDisplay::position(unsigned long window) {
+  int x = 0;
+  int y = 0;
+  Window child = 0;
+  XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+  return {x, y};
+}
+
+bool XDisplay::skips_taskbar(unsigned long window) {
+  Atom property = XInternAtom(display_, "_NET_WM_STATE", False);
+  Atom skip = XInternAtom(display_, "_NET_WM_STATE_SKIP_TASKBAR", False);
+  Atom actual_type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long remaining = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display_, window, property, 0, 64, False, XA_ATOM, &actual_type, &format, &count, &remaining,
+                         &data) != Success ||
+      data == nullptr) {
+    return false;
+  }
+  bool found = false;
+  auto* atoms = reinterpret_cast<Atom*>(data);
+  for (unsigned long i = 0; i < count; ++i) found = found || atoms[i] == skip;
+  XFree(data);
+  return found;
+}
+
 bool XDisplay::grab_key(const std::string& keysym, unsigned modifiers) {
   KeyCode code = XKeysymToKeycode(display_, XStringToKeysym(keysym.c_str()));
   if (code == 0) return false;

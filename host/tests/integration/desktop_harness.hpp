@@ -86,6 +86,10 @@ class XDisplay {
   std::string title(unsigned long window);
   // What a window manager sends when the person clicks the close button.
   void request_close(unsigned long window);
+  // The window's top-left corner on the screen.
+  std::pair<int, int> position(unsigned long window);
+  // Whether the window asks to stay out of the taskbar (_NET_WM_STATE).
+  bool skips_taskbar(unsigned long window);
   // Grabs a key combination on the root window as another program would;
   // false when the grab failed.
   bool grab_key(const std::string& keysym, unsigned modifiers);

@@ -120,6 +120,23 @@ TEST_F(TrayTest, APanelThatComesLaterGetsTheItemItsMenuAndTheRunningTimer) {
   ASSERT_TRUE(panel.click_menu(menu_id(panel, "Stop \u201cDesign review\u201d")));
   EXPECT_TRUE(wait_until(kStepTimeout, [&] { return popover_heard("tray-toggle-timer", nullptr); }));
 
+  // Visibility: "taskbar" makes the item passive (panels hide it), the
+  // others show it; "system_tray" keeps the popover out of the taskbar. A
+  // window states that when it is mapped, so the shortcut shows it.
+  EXPECT_EQ(run("popover", "set_visibility_mode", {{"mode", "Taskbar"}}),
+            failed("visibility mode must be taskbar, system_tray, or both"));
+  EXPECT_EQ(run("popover", "set_visibility_mode", {{"mode", "taskbar"}}), answered(nullptr));
+  EXPECT_TRUE(wait_until(kStepTimeout, [&] { return panel.property("Status") == "Passive"; }));
+  for (const std::string mode : {"both", "system_tray"}) {
+    EXPECT_EQ(run("popover", "set_visibility_mode", {{"mode", mode}}), answered(nullptr));
+    EXPECT_EQ(panel.property("Status"), "Active");
+    run_command({"xdotool", "key", "ctrl+shift+t"});
+    ASSERT_TRUE(wait_until(kStepTimeout, [&] { return x.is_mapped(*popover); }));
+    EXPECT_EQ(x.skips_taskbar(*popover), mode == "system_tray") << mode;
+    run_command({"xdotool", "key", "ctrl+shift+t"});
+    ASSERT_TRUE(wait_until(kStepTimeout, [&] { return !x.is_mapped(*popover); }));
+  }
+
   // A restarted panel gets the item again.
   auto before = panel.registrations().size();
   panel.restart();
@@ -139,6 +156,9 @@ TEST_F(TrayTest, ActivateShowsThePopoverAfterTheDoubleClickTimeAndADoubleClickRe
   ASSERT_TRUE(panel.call_item("Activate", 960, 1070));
   ASSERT_TRUE(wait_until(kStepTimeout, [&] { return x.is_mapped(*popover); }));
   EXPECT_GE(std::chrono::steady_clock::now() - clicked, 400ms) << "a single click waits out the double-click time";
+  // Centred on the click, its bottom edge on it (380 x 560, no frame).
+  EXPECT_TRUE(wait_until(kStepTimeout, [&] { return x.position(*popover) == std::pair<int, int>{770, 510}; }))
+      << x.position(*popover).first << "," << x.position(*popover).second;
 
   ASSERT_TRUE(panel.call_item("Activate", 960, 1070));
   ASSERT_TRUE(panel.call_item("Activate", 960, 1070));
@@ -176,6 +196,32 @@ TEST_F(FixtureTest, TheShortcutTogglesThePopoverOnceAndATakenOneFailsKeepingTheO
   EXPECT_EQ(run({{"shortcut", "Ctrl+Alt+J"}}), answered(nullptr));
   run_command({"xdotool", "key", "ctrl+alt+j"});
   EXPECT_TRUE(wait_until(kStepTimeout, [&] { return !x.is_mapped(*popover); }));
+}
+
+TEST_F(FixtureTest, LaunchAtLoginAndDeviceFactsThroughTheBridge) {
+  auto host = launch_fixture();
+  auto facility = [&](const std::string& op) {
+    return listener.run("popover", "facility", op, json::object(), kStepTimeout).value_or(json());
+  };
+  fs::path entry = config_home() / "autostart" / (kAppId + ".desktop");
+  EXPECT_EQ(facility("autostart.is_enabled"), answered(false));
+  EXPECT_EQ(facility("autostart.enable"), answered(nullptr));
+  EXPECT_EQ(facility("autostart.is_enabled"), answered(true));
+  EXPECT_NE(read_text(entry).find("Exec=" + std::string(VELMORA_FIXTURE_EXE) + "\n"), std::string::npos)
+      << read_text(entry);
+  EXPECT_EQ(run_command({"desktop-file-validate", entry.string()}), "");
+  EXPECT_EQ(facility("autostart.disable"), answered(nullptr));
+  EXPECT_FALSE(fs::exists(entry));
+
+  auto info = listener.run("popover", "command", "native_device_info", json::object(), kStepTimeout).value_or(json());
+  ASSERT_EQ(info.value("ok", false), true) << info.dump();
+  std::string hostname = run_command({"/bin/hostname"});
+  hostname = hostname.substr(0, hostname.find('\n'));
+  // A pretty name, where the machine has one, comes first.
+  if (!fs::exists("/etc/machine-info")) {
+    EXPECT_EQ(info["value"]["machineName"], hostname);
+  }
+  EXPECT_FALSE(info["value"]["osName"].get<std::string>().empty());
 }
 
 }  // namespace
