@@ -21,13 +21,12 @@ export function LiveClock() {
   const hours = twoDigits(now.getHours());
   const minutes = twoDigits(now.getMinutes());
   return (
-    <time className="signin-clock" dateTime={`${hours}:${minutes}`} aria-label={`${hours}:${minutes}`}>
-      <span className="signin-clock__main" aria-hidden="true">
+    // Decoration: a clock read out every second would drown everything else.
+    <p className="signin-clock" aria-hidden="true">
+      <span className="signin-clock__main">
         {hours}:{minutes}
       </span>
-      <span className="signin-clock__seconds" aria-hidden="true">
-        {twoDigits(now.getSeconds())}
-      </span>
-    </time>
+      <span className="signin-clock__seconds">{twoDigits(now.getSeconds())}</span>
+    </p>
   );
 }
