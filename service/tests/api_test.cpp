@@ -444,6 +444,15 @@ TEST_F(ApiTest, StaticFilesServeTheClientWithItsFallback) {
   EXPECT_NE(call("GET", "/%2e%2e/secret.txt").raw.body, "secret");
 }
 
+TEST_F(ApiTest, DeeplyNestedExtraFieldsAreHarmless) {
+  auto body = entryBody(today()).dump();
+  body.pop_back();
+  body += ",\"extra\":" + std::string(100000, '[') + std::string(100000, ']') + "}";
+  auto first = call("POST", "/api/time-entries", body, member_);
+  EXPECT_EQ(first.status, 201) << first.raw.body.substr(0, 200);
+  EXPECT_EQ(call("POST", "/api/time-entries", body, member_).body["id"], first.body["id"]);
+}
+
 TEST_F(ApiTest, OversizedBodiesAreRefused) {
   auto r = call("POST", "/api/time-entries", std::string(api::App::kMaxBodyBytes + 1, ' '), member_);
   EXPECT_EQ(r.status, 413);

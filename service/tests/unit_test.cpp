@@ -168,6 +168,8 @@ TEST(Commands, FuzzEntryNeverThrows) {
                             "\xff\xfe", "{\"row\":18446744073709551615}", "{\"notes\":\"\\ud800\"}"})
     EXPECT_NO_THROW(api::validateAllCommandKinds(input));
   EXPECT_EQ(api::validateAllCommandKinds("{}"), 1) << "an empty update is valid";
+  const std::string deep = "{\"x\":" + std::string(200000, '[') + std::string(200000, ']') + "}";
+  EXPECT_NO_THROW(api::validateAllCommandKinds(deep));
 }
 
 TEST(Crypto, ProofKeyIsBase64UrlOfSha256) {

@@ -69,9 +69,9 @@ bool applyBillableChoice(bool decided, const std::optional<bool>& requested) {
 http::Response idempotent(Repo& repo, const Ctx& ctx, const OptString& key,
                           const std::function<http::Response()>& write) {
   if (!key) return write();
-  const auto parsed = nlohmann::json::parse(ctx.req.body, nullptr, false);
-  const std::string fingerprint =
-      sha256Hex(ctx.req.method + " " + ctx.req.path + " " + (parsed.is_discarded() ? ctx.req.body : parsed.dump()));
+  // A retry resends the same bytes; hashing them avoids re-serialising
+  // (and so recursing through) whatever the body nests.
+  const std::string fingerprint = sha256Hex(ctx.req.method + " " + ctx.req.path + " " + ctx.req.body);
   const std::string& userId = ctx.me().user.id;
   if (auto stored = repo.storedReply(userId, *key)) {
     if (stored->requestHash != fingerprint)

@@ -21,11 +21,15 @@ using tcp = net::ip::tcp;
 namespace {
 
 void logLine(const http::Request& req, int status, std::size_t bytes, double ms) {
+  // The path is decoded outside input: no control characters reach the log.
+  std::string path = req.path.substr(0, 200);
+  for (auto& c : path)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
   char line[1024];
   // The query string is left out: it can carry sign-in parameters.
   const int n = std::snprintf(line, sizeof line, "%s %s %s %.200s %d %zu %.2fms\n",
                               formatInstant(systemNowMillis()).c_str(), req.remote.c_str(),
-                              req.method.c_str(), req.path.c_str(), status, bytes, ms);
+                              req.method.c_str(), path.c_str(), status, bytes, ms);
   if (n > 0) std::fwrite(line, 1, static_cast<std::size_t>(std::min(n, static_cast<int>(sizeof line) - 1)), stderr);
 }
 

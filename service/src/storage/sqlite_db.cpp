@@ -73,6 +73,9 @@ Connection::Connection(const std::string& path) {
   exec("PRAGMA foreign_keys=ON");
   // The entry history outgrows the default 2 MB page cache quickly.
   exec("PRAGMA cache_size=-8000");
+  // Sorts stay in memory: no temporary files, and no reads of the
+  // environment while localDateIn may be switching TZ.
+  exec("PRAGMA temp_store=MEMORY");
 }
 
 Connection::~Connection() {
