@@ -104,7 +104,8 @@ Field<std::int64_t> Body::integer(const std::string& key, std::int64_t min, std:
     n = v->get<std::int64_t>();
   } else if (v->is_number_float()) {
     const double d = v->get<double>();
-    if (d != static_cast<double>(static_cast<std::int64_t>(d)) || d > 9e15 || d < -9e15)
+    // Range first: converting an infinite or huge value would be undefined.
+    if (!(d >= -9e15 && d <= 9e15) || d != static_cast<double>(static_cast<std::int64_t>(d)))
       throw badRequest(key + " must be a whole number");
     n = static_cast<std::int64_t>(d);
   } else {
