@@ -1,5 +1,6 @@
 import type { ReactElement } from "react";
 import { Navigate, Outlet, Route, Routes } from "react-router";
+import { Layout } from "../../components/layout/Layout";
 import { OrgFeatureProvider } from "../../lib/org/OrgFeatureProvider";
 import { FeatureGate } from "../guards/FeatureGate";
 import { OnboardingGate } from "../guards/OnboardingGate";
@@ -14,6 +15,8 @@ interface GuardedRoute {
   name: string;
   feature?: string;
   element?: ReactElement;
+  /** Drawn without the sidebar frame (the compact Track view). */
+  frameless?: boolean;
 }
 
 function notYetAvailable(name: string): ReactElement {
@@ -38,7 +41,7 @@ export const GUARDED_BROWSER_ROUTES: GuardedRoute[] = [
   { path: "/approvals", name: "Approvals", feature: "approvals" },
   { path: "/clients", name: "Clients", feature: "clients" },
   { path: "/clients/:id", name: "Client", feature: "clients" },
-  { path: "/track", name: "Track time", element: <LazyPage page={TrackPage} /> },
+  { path: "/track", name: "Track time", element: <LazyPage page={TrackPage} />, frameless: true },
   { path: "/settings", name: "Org settings" },
   { path: "/my-settings", name: "My settings" },
   { path: "/settings/activities", name: "Activities" },
@@ -64,6 +67,14 @@ function SignedInTree() {
   );
 }
 
+function FramedTree() {
+  return (
+    <Layout>
+      <Outlet />
+    </Layout>
+  );
+}
+
 function OnboardedTree() {
   return (
     <OnboardingGate>
@@ -85,9 +96,14 @@ export function BrowserRoutes() {
           element={<FeatureGate feature="setup_guide">{notYetAvailable("Workspace setup")}</FeatureGate>}
         />
         <Route element={<OnboardedTree />}>
-          {GUARDED_BROWSER_ROUTES.map((route) => (
+          {GUARDED_BROWSER_ROUTES.filter((route) => route.frameless).map((route) => (
             <Route key={route.path} path={route.path} element={guardedElement(route)} />
           ))}
+          <Route element={<FramedTree />}>
+            {GUARDED_BROWSER_ROUTES.filter((route) => !route.frameless).map((route) => (
+              <Route key={route.path} path={route.path} element={guardedElement(route)} />
+            ))}
+          </Route>
         </Route>
       </Route>
       <Route path="*" element={<Navigate to="/day" replace />} />

@@ -134,7 +134,8 @@ describe("browser routes", () => {
 
   it("with the setup guide off, /onboarding leads to /day and onboarding is never checked", async () => {
     signIn();
-    serve({ off: ["setup_guide"], org: orgSettings({ onboardingCompletedAt: null }) });
+    // The frame's desk companion reads the organisation settings on its own.
+    serve({ off: ["setup_guide", "companion_pet"], org: orgSettings({ onboardingCompletedAt: null }) });
     renderBrowser("/onboarding");
     await expectLocation("/day");
     await screen.findByRole("heading", { name: "Day" });
