@@ -70,7 +70,7 @@ describe("target bars", () => {
 });
 
 describe("pet pictures", () => {
-  it("has one picture per species and mood in both sizes", () => {
+  it("has one picture for every species and mood in both sizes", () => {
     for (const species of PET_SPECIES) {
       for (const mood of PET_MOODS) {
         expect(petPictureUrl(species.id, mood, "full")).toMatch(/\.svg/);
