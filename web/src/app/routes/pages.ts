@@ -5,3 +5,4 @@ import { lazy } from "react";
 export const LoginPage = lazy(() => import("../../pages/signin/LoginPage"));
 export const NotYetAvailablePage = lazy(() => import("../NotYetAvailablePage"));
 export const TrackPage = lazy(() => import("../../pages/time/TrackPage"));
+export const DayPage = lazy(() => import("../../pages/time/day/DayPage"));

@@ -138,7 +138,7 @@ describe("browser routes", () => {
     serve({ off: ["setup_guide", "companion_pet"], org: orgSettings({ onboardingCompletedAt: null }) });
     renderBrowser("/onboarding");
     await expectLocation("/day");
-    await screen.findByRole("heading", { name: "Day" });
+    await screen.findByRole("heading", { name: "Today" });
     expect(orgCalls).toBe(0);
   });
 });
@@ -174,7 +174,8 @@ describe("feature gating", () => {
     renderBrowser(path);
     await waitFor(() => expect(screen.queryByText("Preparing your workspace…")).not.toBeInTheDocument());
     await expectLocation(landing);
-    expect(await screen.findByText("Not available yet")).toBeInTheDocument();
+    if (landing === "/day") expect(await screen.findByRole("heading", { name: "Today" })).toBeInTheDocument();
+    else expect(await screen.findByText("Not available yet")).toBeInTheDocument();
   });
 });
 
