@@ -1,11 +1,11 @@
 #pragma once
 
+#include <pthread.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
-#include <pthread.h>
-#include <stop_token>
 #include <thread>
 #include <utility>
 
@@ -18,28 +18,38 @@ class PeriodicThread {
  public:
   // `name` (at most 15 characters) shows in the system's thread lists.
   PeriodicThread(const char* name, std::chrono::milliseconds period, std::function<void()> tick)
-      : thread_([this, name, period, tick = std::move(tick)](std::stop_token stop) {
+      : thread_([this, name, period, tick = std::move(tick)] {
           pthread_setname_np(pthread_self(), name);
-          std::mutex lock;
-          std::unique_lock<std::mutex> held(lock);
-          while (!stop.stop_requested()) {
-            // Returns early only when stopped: the predicate never holds.
-            wake_.wait_for(held, stop, period, [] { return false; });
-            if (stop.stop_requested()) break;
+          std::unique_lock<std::mutex> held(lock_);
+          auto next = std::chrono::steady_clock::now() + period;
+          while (!stopping_) {
+            if (wake_.wait_until(held, next, [this] { return stopping_; })) break;
+            held.unlock();
             tick();
+            held.lock();
+            // Fixed steps: the tick's own duration does not make the period drift.
+            next += period;
+            auto now = std::chrono::steady_clock::now();
+            if (next < now) next = now + period;
           }
         }) {}
 
   ~PeriodicThread() {
-    thread_.request_stop();
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
     thread_.join();
   }
   PeriodicThread(const PeriodicThread&) = delete;
   PeriodicThread& operator=(const PeriodicThread&) = delete;
 
  private:
-  std::condition_variable_any wake_;
-  std::jthread thread_;
+  std::mutex lock_;
+  std::condition_variable wake_;
+  bool stopping_ = false;
+  std::thread thread_;  // last: starts once the members above exist
 };
 
 }  // namespace orvane_desktop_lib::startup
