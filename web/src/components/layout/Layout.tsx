@@ -125,7 +125,9 @@ export function Layout({ children }: { children: ReactNode }) {
     const sidebar = sidebarRef.current;
     const previousOverflow = document.body.style.overflow;
     document.body.style.overflow = "hidden";
-    if (sidebar) focusableWithin(sidebar)[0]?.focus();
+    const frame = window.requestAnimationFrame(() => {
+      if (sidebar) focusableWithin(sidebar)[0]?.focus();
+    });
     const onKey = (event: KeyboardEvent) => {
       if (!sidebar) return;
       if (event.key === "Escape") {
@@ -146,9 +148,10 @@ export function Layout({ children }: { children: ReactNode }) {
         first.focus();
       }
     };
-    sidebar?.addEventListener("keydown", onKey);
+    document.addEventListener("keydown", onKey);
     return () => {
-      sidebar?.removeEventListener("keydown", onKey);
+      window.cancelAnimationFrame(frame);
+      document.removeEventListener("keydown", onKey);
       document.body.style.overflow = previousOverflow;
     };
   }, [menuOpen, closeMenu]);

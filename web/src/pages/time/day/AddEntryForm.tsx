@@ -1,4 +1,4 @@
-import { useMemo, useState, type FormEvent } from "react";
+import { useId, useMemo, useState, type FormEvent } from "react";
 import { Banner } from "../../../components/Banner";
 import { Modal } from "../../../components/Modal";
 import { QuickAddStrip } from "../../../components/time/QuickAddStrip";
@@ -89,6 +89,7 @@ export function AddEntryForm(props: AddEntryFormProps) {
   );
   const [busy, setBusy] = useState<"save" | "timer" | undefined>();
   const [error, setError] = useState<string | undefined>();
+  const activityId = useId();
 
   const phases = sortedPhases(phasesByProject[form.projectId] ?? []);
   const assignments = useMemo(
@@ -208,9 +209,11 @@ export function AddEntryForm(props: AddEntryFormProps) {
             </select>
           </label>
         )}
-        <label className="field">
-          <span className="field__label">Activity</span>
-          <select className="field__control" value={form.activityId} onChange={(e) => set({ activityId: e.target.value })} disabled={!form.projectId}>
+        <div className="field">
+          <label className="field__label" htmlFor={activityId}>
+            Activity
+          </label>
+          <select id={activityId} className="field__control" value={form.activityId} onChange={(e) => set({ activityId: e.target.value })} disabled={!form.projectId}>
             <option value="">— select —</option>
             {offered.map((a) => (
               <option key={a.id} value={a.id}>
@@ -220,7 +223,7 @@ export function AddEntryForm(props: AddEntryFormProps) {
           </select>
           {form.projectId && !choice.projectHasAssignments && <span className="field__hint">{NO_ACTIVITIES_ASSIGNED}</span>}
           {form.projectId && choice.phaseHasNone && <span className="field__hint">{NO_ACTIVITIES_FOR_PHASE}</span>}
-        </label>
+        </div>
         <div className="add-entry__row">
           <label className="field">
             <span className="field__label">Date</span>

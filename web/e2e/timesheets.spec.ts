@@ -1,0 +1,131 @@
+import AxeBuilder from "@axe-core/playwright";
+import { expect, test, type Page } from "@playwright/test";
+
+// Timesheets against the real Service: the Day view's add, copy, edit and
+// delete; the frame and Day page pass an accessibility check in both themes
+// at desktop and phone widths.
+
+async function signInAs(page: Page, emailPattern: RegExp) {
+  const start = await page.request.get("/api/auth/smartsheet/start?region=us");
+  const html = await start.text();
+  const attempt = /name="attempt" value="([^"]+)"/.exec(html)?.[1];
+  const emails = [...html.matchAll(/name="email" value="([^"]+)"/g)].map((m) => m[1]!);
+  const email = emails.find((e) => emailPattern.test(e));
+  expect(attempt && email, "the development sign-in form lists the demo person").toBeTruthy();
+  const callback = await page.request.post("/api/auth/smartsheet/callback", {
+    form: { attempt: attempt!, email: email! },
+    maxRedirects: 0,
+  });
+  expect(callback.status()).toBeGreaterThanOrEqual(300);
+  expect(callback.status()).toBeLessThan(400);
+}
+
+interface HeldEntry {
+  id: string;
+  notes: string | null;
+  hoursSeconds: number;
+  spentDate: string;
+  projectId: string;
+  taskId: string;
+}
+
+/** The signed-in person's entries as the Service holds them, read with the page's own session. */
+async function serviceEntries(page: Page, from = "2000-01-01", to = "2100-12-31"): Promise<HeldEntry[]> {
+  return page.evaluate(
+    async ([f, t]) => {
+      const reply = await fetch(`/api/time-entries?from=${f}&to=${t}`, {
+        headers: { Authorization: `Bearer ${localStorage.getItem("ov_at") ?? ""}` },
+        credentials: "include",
+      });
+      if (!reply.ok) throw new Error(`time entries: ${reply.status}`);
+      return reply.json();
+    },
+    [from, to],
+  );
+}
+
+async function expectNoSeriousViolations(page: Page) {
+  const results = await new AxeBuilder({ page }).analyze();
+  const serious = results.violations.filter((v) => v.impact === "serious" || v.impact === "critical");
+  expect(serious.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`)).toEqual([]);
+}
+
+test("a member adds, copies, edits and deletes entries on the Day view", async ({ page }) => {
+  await signInAs(page, /^member@/);
+  await page.goto("/day");
+  await expect(page.getByRole("heading", { name: "Today", level: 1 })).toBeVisible();
+  const entries = page.getByRole("list", { name: "Entries" });
+
+  await page.getByRole("button", { name: "Add entry" }).first().click();
+  const form = page.getByRole("form", { name: "Add entry" });
+  await form.getByLabel("Project").selectOption({ label: "Website redesign" });
+  await form.getByLabel("Phase").selectOption({ label: "Build" });
+  await form.getByLabel("Activity").selectOption({ label: "Development" });
+  await form.getByLabel("Hours").fill("0");
+  await form.getByLabel("Notes").fill("Header layout");
+  await form.getByRole("button", { name: "Enter time" }).click();
+  await expect(form.getByText("Enter hours as 5, 5:30, or 5.5")).toBeVisible();
+  await form.getByLabel("Hours").fill("1:30");
+  await form.getByRole("button", { name: "Enter time" }).click();
+  await expect(form).toBeHidden();
+  await expect(entries.getByRole("listitem")).toHaveCount(1);
+  await expect(entries).toContainText("Header layout");
+  await expect(entries).toContainText("1:30");
+
+  await entries.getByRole("button", { name: /^Copy entry: Website redesign, Build/ }).click();
+  const copy = page.getByRole("form", { name: "Copy entry" });
+  await expect(copy.getByLabel("Hours")).toHaveValue("1:30");
+  await copy.getByLabel("Notes").fill("Footer layout");
+  await copy.getByRole("button", { name: "Save copy" }).click();
+  await expect(copy).toBeHidden();
+  await expect(entries.getByRole("listitem")).toHaveCount(2);
+  await expect(page.getByRole("heading", { name: "Today · 2 entries" })).toBeVisible();
+
+  const footer = entries.getByRole("listitem").filter({ hasText: "Footer layout" });
+  await footer.getByRole("button", { name: /^Edit entry:/ }).click();
+  await footer.getByLabel("Hours").fill("0:45");
+  await footer.getByRole("button", { name: "Save" }).click();
+  await expect(footer.getByLabel("Hours")).toBeHidden();
+  await expect(footer).toContainText("0:45");
+
+  await footer.getByRole("button", { name: /^Delete entry:/ }).click();
+  const confirm = page.getByRole("alertdialog", { name: "Delete this entry?" });
+  await expect(confirm).toContainText("This removes Footer layout (0:45). This can’t be undone.");
+  await confirm.getByRole("button", { name: "Delete" }).click();
+  await expect(entries.getByRole("listitem")).toHaveCount(1);
+  await expect(page.getByRole("heading", { name: "Today · 1 entry" })).toBeVisible();
+
+  // What the page shows is what the Service holds.
+  const held = await serviceEntries(page);
+  expect(held.filter((e) => e.notes === "Header layout" || e.notes === "Footer layout").map((e) => [e.notes, e.hoursSeconds])).toEqual([
+    ["Header layout", 5400],
+  ]);
+});
+
+for (const theme of ["light", "dark"] as const) {
+  for (const [width, height] of [
+    [1280, 800],
+    [390, 844],
+  ] as const) {
+    test(`the Day view and the frame have no serious accessibility faults (${theme}, ${width} px)`, async ({ page }) => {
+      await page.setViewportSize({ width, height });
+      await page.addInitScript((chosen) => localStorage.setItem("ov_theme", chosen), theme);
+      await signInAs(page, /^manager@|^admin@/);
+      await page.goto("/day");
+      await expect(page.getByRole("heading", { name: "Today", level: 1 })).toBeVisible();
+      await expect(page.locator("html")).toHaveAttribute("data-theme", theme);
+      await expect(page.getByRole("list", { name: "Entries" }).or(page.getByText("Nothing logged yet"))).toBeVisible();
+      await expectNoSeriousViolations(page);
+      if (width < 860) {
+        await page.getByRole("button", { name: "Open navigation menu" }).click();
+        await expect(page.getByRole("link", { name: "Day" })).toBeFocused();
+        await expectNoSeriousViolations(page);
+        await page.keyboard.press("Escape");
+        await expect(page.getByRole("button", { name: "Open navigation menu" })).toBeFocused();
+      }
+      await page.keyboard.press("Control+k");
+      await expect(page.getByRole("dialog", { name: "Command palette" })).toBeVisible();
+      await expectNoSeriousViolations(page);
+    });
+  }
+}
