@@ -43,13 +43,13 @@ base="http://127.0.0.1:$port"
 "$service" --listen "127.0.0.1:$port" --db "$work/service.db" --demo --quiet >"$work/service.log" 2>&1 &
 service_pid=$!
 deadline=$((SECONDS + 20))
-until curl -fsS -o /dev/null "$base/api/auth/availability"; do
+until curl -fsS -o /dev/null "$base/api/auth/availability" 2>/dev/null; do
   [ $SECONDS -lt $deadline ] || { echo "bench: the Service did not start" >&2; cat "$work/service.log" >&2; exit 1; }
   sleep 0.2
 done
 
 # Sixty-four more people (one per connection of the timer run), then 100 000 entries spread over everyone and two years.
-sqlite3 "$work/service.db" <<'SQL'
+sqlite3 "$work/service.db" >/dev/null <<'SQL'
 PRAGMA busy_timeout = 10000;
 CREATE TEMP TABLE n(i INTEGER PRIMARY KEY);
 WITH RECURSIVE c(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM c WHERE i < 99999) INSERT INTO n SELECT i FROM c;
@@ -120,7 +120,7 @@ CONF
 nginx -c "$work/nginx/nginx.conf" -p "$work/nginx" -g 'daemon off;' &
 nginx_pid=$!
 deadline=$((SECONDS + 10))
-until curl -fsS -o /dev/null "http://127.0.0.1:$nginx_port/week.json"; do
+until curl -fsS -o /dev/null "http://127.0.0.1:$nginx_port/week.json" 2>/dev/null; do
   [ $SECONDS -lt $deadline ] || { echo "bench: nginx did not start" >&2; exit 1; }
   sleep 0.2
 done
