@@ -1,6 +1,18 @@
 # One velmora_fuzz_target per parser or decoder that takes outside input.
 
 set(HOST_SRC "${VELMORA_ROOT}/host/src")
+set(SERVICE_SRC "${VELMORA_ROOT}/service/src")
+
+# The Service: request bodies of time entries and timers, JSON to a validated
+# command.
+velmora_fuzz_target(request_body
+  SOURCES ${VELMORA_ROOT}/service/fuzz/request_body.cpp
+    ${SERVICE_SRC}/api/body.cpp
+    ${SERVICE_SRC}/api/commands.cpp
+    ${SERVICE_SRC}/util/crypto.cpp
+    ${SERVICE_SRC}/util/dates.cpp
+  INCLUDES ${SERVICE_SRC}
+  LIBS sodium)
 
 # The host bridge: messages posted by pages.
 velmora_fuzz_target(bridge_router
