@@ -31,3 +31,14 @@ velmora_fuzz_target(accelerator
   SOURCES targets/accelerator.cpp
     ${HOST_SRC}/lib/shortcut/accelerator.cpp
   INCLUDES ${HOST_SRC})
+
+# Sign-in callbacks: loopback request URLs taken raw, deep links decoded as
+# form data.
+velmora_fuzz_target(extract_param
+  SOURCES targets/extract_param.cpp
+    ${HOST_SRC}/lib/auth_deeplink/callback.cpp
+  INCLUDES ${HOST_SRC})
+velmora_fuzz_target(deep_link_query
+  SOURCES targets/deep_link_query.cpp
+    ${HOST_SRC}/lib/auth_deeplink/callback.cpp
+  INCLUDES ${HOST_SRC})

@@ -26,8 +26,14 @@ if [ -x "$service" ]; then
   echo "run: the full web application is at http://$listen/"
 fi
 
+# The browser hands sign-in links back through the desktop entry, so it is
+# (re)installed first: on the person's desktop, or inside the virtual
+# session's private home.
+install_entry="$root/scripts/install-desktop-entry.sh"
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+  "$install_entry" "$host"
   "$host"
 else
-  "$root/scripts/desktop-session.sh" --keep-display --home "$build/run-home" "$host"
+  "$root/scripts/desktop-session.sh" --keep-display --home "$build/run-home" \
+    bash -c '"$1" "$2" && exec "$2"' install-and-run "$install_entry" "$host"
 fi

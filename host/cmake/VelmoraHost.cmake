@@ -1,15 +1,17 @@
 # Build rules shared by the program and its test variants.
 
 # Embeds every file of DIST_DIR into TARGET as its asset table. The target is
-# rebuilt when a file of the client changes, appears or disappears.
+# rebuilt when a file of the client changes, appears or disappears, or when
+# one of the files after DEPENDS does (for a client made during the build).
 function(velmora_embed_web_client target dist_dir)
+  cmake_parse_arguments(PARSE_ARGV 2 EMBED "" "" "DEPENDS")
   file(GLOB_RECURSE client_files CONFIGURE_DEPENDS "${dist_dir}/*")
   set(out_dir "${CMAKE_CURRENT_BINARY_DIR}/${target}-assets")
   file(MAKE_DIRECTORY "${out_dir}")
   add_custom_command(
     OUTPUT "${out_dir}/assets.bin" "${out_dir}/assets.cpp"
     COMMAND velmora_asset_pack "${dist_dir}" "${out_dir}/assets.bin" "${out_dir}/assets.cpp"
-    DEPENDS velmora_asset_pack ${client_files}
+    DEPENDS velmora_asset_pack ${client_files} ${EMBED_DEPENDS}
     COMMENT "Embedding the web client from ${dist_dir} into ${target}"
     VERBATIM)
   target_sources(${target} PRIVATE "${out_dir}/assets.cpp")

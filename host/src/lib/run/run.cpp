@@ -2,6 +2,7 @@
 
 #include "lib/assets/asset_table.hpp"
 #include "lib/assets/csp.hpp"
+#include "lib/auth_deeplink/auth_deeplink.hpp"
 #include "lib/bridge/command_table.hpp"
 #include "lib/bridge/facilities.hpp"
 #include "lib/bridge/router.hpp"
@@ -86,6 +87,9 @@ struct Host {
   std::unique_ptr<shortcut::ShowHideShortcut> shortcut;
   SystemIdleSource idle_source;
   std::unique_ptr<idle::IdleWatcher> idle_watcher;
+  // Sign-in's one-shot callback servers; they send to the windows, so they
+  // stop before the shell goes.
+  std::unique_ptr<auth_deeplink::LoopbackServers> loopback;
   // Declared last so they stop first: they read the state above.
   std::unique_ptr<PeriodicThread> ticker;
   std::unique_ptr<PeriodicThread> idle_thread;
@@ -162,7 +166,7 @@ void setup(Host& host) {
   host.idle_watcher = std::make_unique<idle::IdleWatcher>(host.state.timer, host.state.idle, host.idle_source, *host.shell);
   host.idle_thread = idle::spawn(*host.idle_watcher);
 
-  // The deep-link handler goes here with sign-in.
+  auth_deeplink::register_receiver(*host.launches, *host.shell);
 
   if (platform::AppWindow* main_window = host.shell->find("main")) host.shell->hide_on_close(*main_window);
 
@@ -224,6 +228,10 @@ int run_application(const config::BuildConfig& config, const assets::AssetTable&
       host.commands, [&host]() -> platform::Tray* { return host.tray.get(); },
       [&host]() -> platform::WindowShell* { return host.shell.get(); });
   device::register_commands(host.commands, device::system_sources());
+  host.loopback = std::make_unique<auth_deeplink::LoopbackServers>([&host](const auth_deeplink::SignInCallback& callback) {
+    if (host.shell) auth_deeplink::emit_callback(*host.shell, callback);
+  });
+  auth_deeplink::register_commands(host.commands, *host.loopback);
   host.facilities = std::make_unique<bridge::Facilities>(config, host.opener, host.autostart.get());
   host.router = std::make_unique<bridge::Router>(host.commands, *host.facilities);
 
@@ -266,7 +274,6 @@ int run_application(const config::BuildConfig& config, const assets::AssetTable&
       });
   host.shell->create_window(host.app, main_window_layout(config));
   host.popover = std::make_unique<tray::PopoverPresenter>(*host.shell);
-  // Sign-in slots its deep-link receiver in here.
   host.launches = std::make_unique<LaunchHandler>(*host.shell);
   host.launches->set_popover_placer([&host](platform::AppWindow& popover) { host.popover->position_once(popover); });
 
@@ -283,6 +290,7 @@ int run_application(const config::BuildConfig& config, const assets::AssetTable&
   host.shortcut_facility.reset();
   host.tray_controller.reset();
   host.tray.reset();
+  host.loopback.reset();
   host.shell.reset();
   g_object_unref(host.app);
   return status;
