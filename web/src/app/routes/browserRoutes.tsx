@@ -6,7 +6,7 @@ import { FeatureGate } from "../guards/FeatureGate";
 import { OnboardingGate } from "../guards/OnboardingGate";
 import { RequireSession } from "../guards/RequireSession";
 import { LazyPage } from "./LazyPage";
-import { DayPage, LoginPage, NotYetAvailablePage, TrackPage } from "./pages";
+import { DayPage, LoginPage, NotYetAvailablePage, TrackPage, WeekPage } from "./pages";
 import { ProjectEditRedirect, RedirectKeepingQuery } from "./redirects";
 
 interface GuardedRoute {
@@ -26,7 +26,7 @@ function notYetAvailable(name: string): ReactElement {
 /** Pages behind the session, the feature provider and the onboarding check. */
 export const GUARDED_BROWSER_ROUTES: GuardedRoute[] = [
   { path: "/day", name: "Day", element: <LazyPage page={DayPage} /> },
-  { path: "/week", name: "Week" },
+  { path: "/week", name: "Week", element: <LazyPage page={WeekPage} /> },
   { path: "/my-work", name: "My Work", feature: "my_work_items" },
   { path: "/projects", name: "Projects" },
   { path: "/projects/:id", name: "Project" },

@@ -6,3 +6,4 @@ export const LoginPage = lazy(() => import("../../pages/signin/LoginPage"));
 export const NotYetAvailablePage = lazy(() => import("../NotYetAvailablePage"));
 export const TrackPage = lazy(() => import("../../pages/time/TrackPage"));
 export const DayPage = lazy(() => import("../../pages/time/day/DayPage"));
+export const WeekPage = lazy(() => import("../../pages/time/week/WeekPage"));

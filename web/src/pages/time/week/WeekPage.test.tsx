@@ -1,0 +1,157 @@
+import { render, screen, waitFor, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { http, HttpResponse } from "msw";
+import { MemoryRouter } from "react-router";
+import WeekPage from "./WeekPage";
+import { addDaysIso, todayLocal, weekStartOf } from "../../../lib/format/dates";
+import { OrgFeatureProvider } from "../../../lib/org/OrgFeatureProvider";
+import { resetOrgSettingsCache } from "../../../lib/org/orgSettingsCache";
+import { clearSession } from "../../../lib/session/session";
+import { API, server, setupMswServer } from "../../../test/msw";
+import { signIn, user } from "../../../test/fixtures";
+import { featureSettings, orgSettings } from "../../../test/features";
+
+setupMswServer();
+
+const today = todayLocal();
+const monday = weekStartOf(today, 1);
+const tuesday = addDaysIso(monday, 1);
+
+interface Held {
+  id: string;
+  projectId: string;
+  phaseId: string | null;
+  taskId: string;
+  spentDate: string;
+  hoursSeconds: number;
+  productive?: boolean;
+}
+
+function entry(held: Held) {
+  return { userId: user.id, billable: true, isRunning: false, notes: null, ...held };
+}
+
+/** A Service holding entries in memory, recording every write. */
+function serveWeek(initial: Held[]) {
+  let held = [...initial];
+  const writes: string[] = [];
+  let next = 1;
+  server.use(
+    http.get(`${API}/orgs/me/features`, () => HttpResponse.json(featureSettings(["project_phases", "approvals"]))),
+    http.get(`${API}/orgs/me`, () => HttpResponse.json(orgSettings({ weekStartDay: 1 }))),
+    http.get(`${API}/time-entries`, () => HttpResponse.json(held.map(entry))),
+    http.get(`${API}/time-entries/timer/current`, () => HttpResponse.json(null)),
+    http.get(`${API}/projects`, () => HttpResponse.json([{ id: "p1", name: "Website", isActive: true }])),
+    http.get(`${API}/tasks`, () => HttpResponse.json([{ id: "t1", name: "Design" }, { id: "t2", name: "Leave" }])),
+    http.get(`${API}/phases`, () => HttpResponse.json([])),
+    http.get(`${API}/approvals`, () => HttpResponse.json([])),
+    http.get(`${API}/task-assignments`, () => HttpResponse.json([{ projectId: "p1", taskId: "t1", isActive: true }])),
+    http.post(`${API}/time-entries`, async ({ request }) => {
+      const body = (await request.json()) as { project_id: string; task_id: string; phase_id: string | null; spent_date: string; hours_seconds: number };
+      writes.push(`create ${body.spent_date} ${body.hours_seconds}`);
+      const created = { id: `n${next++}`, projectId: body.project_id, phaseId: body.phase_id, taskId: body.task_id, spentDate: body.spent_date, hoursSeconds: body.hours_seconds };
+      held.push(created);
+      return HttpResponse.json(entry(created));
+    }),
+    http.patch(`${API}/time-entries/:id`, async ({ request, params }) => {
+      const body = (await request.json()) as { hours_seconds: number };
+      writes.push(`update ${String(params.id)} ${body.hours_seconds}`);
+      held = held.map((e) => (e.id === params.id ? { ...e, hoursSeconds: body.hours_seconds } : e));
+      return HttpResponse.json(entry(held.find((e) => e.id === params.id)!));
+    }),
+    http.delete(`${API}/time-entries/:id`, ({ params }) => {
+      writes.push(`delete ${String(params.id)}`);
+      held = held.filter((e) => e.id !== params.id);
+      return new HttpResponse(null, { status: 204 });
+    }),
+  );
+  return { writes };
+}
+
+function renderWeek() {
+  render(
+    <MemoryRouter>
+      <OrgFeatureProvider>
+        <WeekPage />
+      </OrgFeatureProvider>
+    </MemoryRouter>,
+  );
+}
+
+const cell = (activity: string, date: string) =>
+  screen.findByRole("button", {
+    name: `Enter time for ${activity} on ${new Intl.DateTimeFormat("en-AU", { weekday: "long", day: "numeric", month: "long", year: "numeric", timeZone: "UTC" }).format(new Date(`${date}T00:00:00Z`))}`,
+  });
+
+beforeEach(() => {
+  clearSession();
+  resetOrgSettingsCache();
+  localStorage.setItem("ov_week_activity_view", "all");
+  signIn();
+});
+
+describe("week grid cells", () => {
+  test("typing 1:30 into an empty cell creates one entry and the totals follow", async () => {
+    const { writes } = serveWeek([]);
+    const u = userEvent.setup();
+    renderWeek();
+    await u.click(await cell("Design", monday));
+    await u.keyboard("1:30{Enter}");
+    await waitFor(() => expect(writes).toEqual([`create ${monday} 5400`]));
+    expect(await cell("Design", monday)).toHaveTextContent("1.5");
+    const footer = screen.getAllByRole("row").at(-1)!;
+    expect(within(footer).getAllByRole("cell").at(-1)).toHaveTextContent("1.5");
+  });
+
+  test("growing adds to the first entry; zero deletes every entry of the cell", async () => {
+    const { writes } = serveWeek([
+      { id: "a", projectId: "p1", phaseId: null, taskId: "t1", spentDate: monday, hoursSeconds: 3600 },
+      { id: "b", projectId: "p1", phaseId: null, taskId: "t1", spentDate: monday, hoursSeconds: 1800 },
+      { id: "c", projectId: "p1", phaseId: null, taskId: "t1", spentDate: tuesday, hoursSeconds: 3600 },
+    ]);
+    const u = userEvent.setup();
+    renderWeek();
+    await u.click(await cell("Design", tuesday));
+    expect(screen.getByRole("textbox")).toHaveValue("1.0");
+    await u.clear(screen.getByRole("textbox"));
+    await u.keyboard("2:15{Enter}");
+    await waitFor(() => expect(writes).toEqual(["update c 8100"]));
+    expect(await cell("Design", tuesday)).toHaveTextContent("2.25");
+
+    await u.click(await cell("Design", monday));
+    await u.clear(screen.getByRole("textbox"));
+    await u.keyboard("0{Enter}");
+    await waitFor(() => expect(writes).toEqual(["update c 8100", "delete b", "delete a"]));
+    await waitFor(async () => expect(await cell("Design", monday)).toHaveTextContent("+"));
+  });
+
+  test("unreadable text is refused and kept for correcting; an emptied cell and Escape change nothing", async () => {
+    const { writes } = serveWeek([{ id: "a", projectId: "p1", phaseId: null, taskId: "t1", spentDate: monday, hoursSeconds: 3600 }]);
+    const u = userEvent.setup();
+    renderWeek();
+    await u.click(await cell("Design", monday));
+    await u.clear(screen.getByRole("textbox"));
+    await u.keyboard("abc{Enter}");
+    expect(await screen.findByText("Enter hours as 5, 5:30, or 5.5")).toBeInTheDocument();
+    await waitFor(() => expect(screen.getByRole("textbox")).toHaveValue("abc"));
+    await u.clear(screen.getByRole("textbox"));
+    await u.keyboard("{Enter}");
+    expect(await cell("Design", monday)).toHaveTextContent("1.0");
+    await u.click(await cell("Design", monday));
+    await u.keyboard("5{Escape}");
+    expect(await cell("Design", monday)).toHaveTextContent("1.0");
+    expect(writes).toEqual([]);
+  });
+
+  test("leave shows in its cell but adds nothing to the totals", async () => {
+    serveWeek([
+      { id: "a", projectId: "p1", phaseId: null, taskId: "t2", spentDate: monday, hoursSeconds: 8 * 3600, productive: false },
+      { id: "b", projectId: "p1", phaseId: null, taskId: "t1", spentDate: monday, hoursSeconds: 3600 },
+    ]);
+    renderWeek();
+    expect(await cell("Leave", monday)).toHaveTextContent("8.0");
+    const footer = screen.getAllByRole("row").at(-1)!;
+    expect(within(footer).getAllByRole("cell").at(-1)).toHaveTextContent("1.0");
+    expect(screen.getByText("1.0 logged this week")).toBeInTheDocument();
+  });
+});

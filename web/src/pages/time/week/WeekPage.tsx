@@ -1,0 +1,535 @@
+import { ChevronDown, ChevronLeft, ChevronRight, ChevronUp } from "lucide-react";
+import { Fragment, useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { Banner } from "../../../components/Banner";
+import { EmptyState } from "../../../components/EmptyState";
+import { PageHeader } from "../../../components/PageChrome";
+import { Skeleton } from "../../../components/Skeleton";
+import { addDaysIso, todayLocal, weekStartOf } from "../../../lib/format/dates";
+import { parseDuration } from "../../../lib/format/duration";
+import { usePersistedWeekView } from "./usePersistedWeekView";
+import { useOrgFeatures } from "../../../lib/org/OrgFeatureProvider";
+import { useOrgSettings } from "../../../lib/org/useOrgSettings";
+import { useSession } from "../../../lib/session/useSession";
+import { listApprovals, submitWeek, type Approval } from "../../../lib/time/approvalsApi";
+import { createTimeEntry, deleteTimeEntry, getCurrentTimer, listTimeEntries, startTimer, stopTimer, updateTimeEntry } from "../../../lib/time/api";
+import {
+  getProject,
+  listActivities,
+  listMyProjects,
+  listPhases,
+  listTaskAssignments,
+  type ActivityRecord,
+  type PhaseRecord,
+  type ProjectRecord,
+  type TaskAssignmentRecord,
+} from "../../../lib/time/catalogueApi";
+import { DURATION_HINT, entryLabelWithWorkItem, projectColourClass, resolveUnknownProjects, writeErrorText } from "../../../lib/time/entryRules";
+import type { TimeEntry } from "../../../lib/time/model";
+import { listActiveProjects } from "../../../lib/time/timesheetsApi";
+import { decimalHours, planCellChange } from "./cellArithmetic";
+import { QuickAddRow } from "./QuickAddRow";
+import { RunningTimerModal } from "./RunningTimerModal";
+import { WEEK_STATUS_LABELS, weekApprovalSummary } from "./weekApproval";
+import { buildWeekGrid, rowKey, weekDays, type ActivityView, type AddedRow, type GridEntry } from "./weekGrid";
+import { WeekAddTimeInput } from "./WeekAddTimeInput";
+import "./week.css";
+
+const REFRESH_MS = 10_000;
+const headerDay = new Intl.DateTimeFormat("en-AU", { weekday: "short", day: "numeric", month: "short", timeZone: "UTC" });
+const fullDay = new Intl.DateTimeFormat("en-AU", { weekday: "long", day: "numeric", month: "long", year: "numeric", timeZone: "UTC" });
+const asDate = (iso: string) => new Date(`${iso}T00:00:00Z`);
+const dash = (seconds: number) => (seconds === 0 ? "—" : decimalHours(seconds));
+
+interface Loaded {
+  entries: TimeEntry[];
+  timer: TimeEntry | null;
+  projects: ProjectRecord[];
+  knownProjects: ProjectRecord[];
+  assignedIds: Set<string>;
+  recent: TimeEntry[];
+  activities: ActivityRecord[];
+  phases: PhaseRecord[];
+  assignments: TaskAssignmentRecord[];
+}
+
+const VIEW_CHOICES: { value: ActivityView; label: string; title: string }[] = [
+  { value: "active", label: "Active", title: "Activities where you recorded time in the last 14 days" },
+  { value: "all_assigned", label: "All assigned", title: "Activities on active projects where you are assigned" },
+  { value: "all", label: "All", title: "Every available activity" },
+];
+
+export default function WeekPage() {
+  const session = useSession();
+  const features = useOrgFeatures();
+  const { settings: orgSettings, failed: orgFailed } = useOrgSettings();
+  const userId = session?.user.id ?? "";
+  const weekStartDay = orgSettings?.weekStartDay ?? session?.org.weekStartDay;
+  const today = todayLocal();
+  const [offset, setOffset] = useState(0);
+  const weekStart = weekStartDay ? addDaysIso(weekStartOf(today, weekStartDay), offset * 7) : undefined;
+  const days = useMemo(() => (weekStart ? weekDays(weekStart, addDaysIso) : []), [weekStart]);
+  const [data, setData] = useState<Loaded | undefined>();
+  const [approvals, setApprovals] = useState<Approval[]>([]);
+  const [loadError, setLoadError] = useState<string | undefined>();
+  const [cellError, setCellError] = useState<string | undefined>();
+  const [actionError, setActionError] = useState<string | undefined>();
+  const [pending, setPending] = useState<Map<string, number>>(() => new Map());
+  const [addedRows, setAddedRows] = useState<AddedRow[]>([]);
+  const [openQuickAdd, setOpenQuickAdd] = useState<string | undefined>();
+  const [collapsed, setCollapsed] = useState<Set<string>>(() => new Set());
+  const [view, setView] = usePersistedWeekView();
+  const [submitting, setSubmitting] = useState(false);
+  const [timerOpen, setTimerOpen] = useState(false);
+  const [stopping, setStopping] = useState(false);
+  const approvalsOn = features.enabled("approvals");
+  const latest = useRef(0);
+
+  const reloadEntries = useCallback(async () => {
+    if (!weekStart) return;
+    const request = ++latest.current;
+    const [entries, timer] = await Promise.all([
+      listTimeEntries({ from: weekStart, to: addDaysIso(weekStart, 6), user_id: userId }),
+      getCurrentTimer().catch(() => null),
+    ]);
+    if (request === latest.current) setData((current) => (current ? { ...current, entries, timer } : current));
+  }, [weekStart, userId]);
+
+  const reloadApprovals = useCallback(async () => {
+    if (!weekStart || !approvalsOn) return;
+    const list = await listApprovals({ user_id: userId, from: weekStart, to: addDaysIso(weekStart, 6) }).catch(() => []);
+    setApprovals(list);
+  }, [weekStart, approvalsOn, userId]);
+
+  useEffect(() => {
+    if (!weekStart) return;
+    let live = true;
+    void (async () => {
+      try {
+        const [entries, timer, projects, mine, recent, activities] = await Promise.all([
+          listTimeEntries({ from: weekStart, to: addDaysIso(weekStart, 6), user_id: userId }),
+          getCurrentTimer().catch(() => null),
+          listActiveProjects(),
+          listMyProjects().catch(() => []),
+          listTimeEntries({ from: addDaysIso(today, -13), to: today, user_id: userId }),
+          listActivities(),
+        ]);
+        const [phases, rawAssignments] = await Promise.all([listPhases(), listTaskAssignments()]);
+        const unknown = await resolveUnknownProjects(projects, [...entries, ...recent, ...(timer ? [timer] : [])], userId, getProject);
+        const phasedProjects = new Set(phases.map((p) => p.projectId));
+        const assignments = features.enabled("project_phases")
+          ? rawAssignments
+          : rawAssignments.map((a) => (phasedProjects.has(a.projectId) ? a : { ...a, phaseId: null }));
+        if (!live) return;
+        setData({
+          entries,
+          timer,
+          projects,
+          knownProjects: [...projects, ...(unknown as ProjectRecord[])],
+          assignedIds: new Set(mine.map((p) => p.id)),
+          recent,
+          activities,
+          phases,
+          assignments,
+        });
+        setAddedRows([]);
+        setLoadError(undefined);
+      } catch (failure) {
+        if (live) setLoadError(writeErrorText(failure, "Failed to load week"));
+      }
+    })();
+    return () => {
+      live = false;
+    };
+    // The feature settings are read once they arrive, like the other lists.
+  }, [weekStart, userId, today, features]);
+
+  useEffect(() => {
+    if (!weekStart || !approvalsOn) return;
+    let live = true;
+    listApprovals({ user_id: userId, from: weekStart, to: addDaysIso(weekStart, 6) }).then(
+      (list) => live && setApprovals(list),
+      () => live && setApprovals([]),
+    );
+    return () => {
+      live = false;
+    };
+  }, [weekStart, approvalsOn, userId]);
+
+  useEffect(() => {
+    const id = window.setInterval(() => void reloadEntries().catch(() => {}), REFRESH_MS);
+    return () => window.clearInterval(id);
+  }, [reloadEntries]);
+
+  const pseudoEntries: GridEntry[] = [...pending.entries()].map(([key, delta]) => {
+    const [projectId, phase, taskId, spentDate] = key.split("::");
+    return { projectId: projectId!, phaseId: phase === "none" ? null : phase!, taskId: taskId!, spentDate: spentDate!, hoursSeconds: delta, productive: true };
+  });
+
+  const grid = useMemo(
+    () =>
+      data && weekStart
+        ? buildWeekGrid({
+            days,
+            view,
+            weekEntries: [...data.entries, ...pseudoEntries],
+            recentEntries: data.recent,
+            projects: data.projects,
+            knownProjects: data.knownProjects,
+            assignedIds: data.assignedIds,
+            activities: data.activities,
+            phases: data.phases,
+            assignments: data.assignments,
+            addedRows,
+            phasesFeature: features.enabled("project_phases"),
+          })
+        : [],
+    // pseudoEntries is derived from pending.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [data, weekStart, days, view, pending, addedRows, features],
+  );
+
+  const running = data?.timer?.isRunning ? data.timer : data?.entries.find((e) => e.isRunning);
+  const runningInWeek = !!running && days.includes(running.spentDate.slice(0, 10));
+  const summary = weekStart ? weekApprovalSummary(approvals, userId, weekStart, runningInWeek) : undefined;
+  const anyPhases = grid.some((b) => b.showPhases);
+  const weekTotal = grid.reduce((s, b) => s + b.total, 0);
+  const footer = days.map((_, i) => grid.reduce((s, b) => s + b.dayTotals[i]!, 0));
+  const activityName = (id: string) => data?.activities.find((a) => a.id === id)?.name;
+
+  const commitCell = (projectId: string, phaseId: string | null, activityId: string, day: string, current: number, text: string): boolean => {
+    const next = parseDuration(text);
+    if (next === undefined) {
+      setCellError(DURATION_HINT);
+      return false;
+    }
+    setCellError(undefined);
+    if (next === current || !data) return true;
+    const key = `${rowKey(projectId, phaseId, activityId)}::${day}`;
+    setPending((map) => new Map(map).set(key, next - current));
+    const stoppedHere = data.entries.filter(
+      (e) => !e.isRunning && e.projectId === projectId && (e.phaseId ?? null) === phaseId && e.taskId === activityId && e.spentDate.slice(0, 10) === day,
+    );
+    void (async () => {
+      try {
+        for (const op of planCellChange(stoppedHere, next)) {
+          if (op.kind === "create")
+            await createTimeEntry({ project_id: projectId, task_id: activityId, phase_id: phaseId, work_item_id: null, spent_date: day, hours_seconds: op.seconds, notes: null });
+          else if (op.kind === "update") await updateTimeEntry(op.id, { hours_seconds: op.seconds });
+          else await deleteTimeEntry(op.id);
+        }
+      } catch (failure) {
+        setCellError(writeErrorText(failure, "Failed to save time"));
+      }
+      await reloadEntries().catch(() => {});
+      setAddedRows((rows) => rows.filter((r) => !(r.projectId === projectId && r.phaseId === phaseId && r.activityId === activityId)));
+      setPending((map) => {
+        const copy = new Map(map);
+        copy.delete(key);
+        return copy;
+      });
+    })();
+    return true;
+  };
+
+  const startRowTimer = async (projectId: string, phaseId: string | null, activityId: string) => {
+    setActionError(undefined);
+    try {
+      await startTimer({ project_id: projectId, task_id: activityId, phase_id: phaseId, spent_date: today, notes: null });
+      setOpenQuickAdd(undefined);
+      await reloadEntries();
+    } catch (failure) {
+      setActionError(writeErrorText(failure, "Failed to start timer"));
+    }
+  };
+
+  const stopRunning = async () => {
+    setStopping(true);
+    setActionError(undefined);
+    try {
+      await stopTimer();
+      setTimerOpen(false);
+      await reloadEntries();
+      await reloadApprovals();
+    } catch (failure) {
+      setActionError(writeErrorText(failure, "Failed to stop timer"));
+    }
+    setStopping(false);
+  };
+
+  const submit = async () => {
+    if (!weekStart) return;
+    setSubmitting(true);
+    setActionError(undefined);
+    try {
+      const record = await submitWeek(weekStart);
+      setApprovals((list) => [...list.filter((a) => !(a.userId === record.userId && a.weekStart === record.weekStart)), record]);
+    } catch (failure) {
+      setActionError(writeErrorText(failure, "Failed to submit week"));
+    }
+    setSubmitting(false);
+  };
+
+  const toggle = (key: string) =>
+    setCollapsed((set) => {
+      const copy = new Set(set);
+      if (copy.has(key)) copy.delete(key);
+      else copy.add(key);
+      return copy;
+    });
+
+  if (!weekStart) {
+    return orgFailed ? (
+      <Banner variant="danger">Couldn't load your workspace week settings. Refresh the page to try again.</Banner>
+    ) : (
+      <Skeleton rows={6} />
+    );
+  }
+
+  const title = `${headerDay.format(asDate(days[0]!))} – ${headerDay.format(asDate(days[6]!))}`;
+  const bannerVariant = summary?.status === "approved" ? "success" : summary?.status === "rejected" ? "danger" : "info";
+
+  return (
+    <div className="week-page">
+      <PageHeader
+        title={title}
+        actions={
+          <div className="week-page__nav">
+            <button type="button" className="button button--ghost" aria-label="Previous week" onClick={() => { setData(undefined); setOffset(offset - 1); }}>
+              <ChevronLeft size={18} aria-hidden="true" />
+            </button>
+            <button type="button" className="button button--secondary" onClick={() => { if (offset !== 0) setData(undefined); setOffset(0); }}>
+              This week
+            </button>
+            <button type="button" className="button button--ghost" aria-label="Next week" onClick={() => { setData(undefined); setOffset(offset + 1); }}>
+              <ChevronRight size={18} aria-hidden="true" />
+            </button>
+          </div>
+        }
+      />
+      <section className="week-hero" aria-label="Week summary">
+        <p className="week-hero__eyebrow">This week</p>
+        <p className="week-hero__total">
+          {decimalHours(weekTotal)}
+          <span className="week-hero__unit">h</span>
+        </p>
+        <p className="week-hero__caption">{decimalHours(weekTotal)} logged this week</p>
+      </section>
+      {approvalsOn && summary && (
+        <Banner variant={bannerVariant}>
+          <span className="week-approval">
+            <span>
+              {WEEK_STATUS_LABELS[summary.status]}
+              {summary.status !== "not_submitted" && summary.note ? ` — ${summary.note}` : ""}
+              {summary.blockedReason === "running_timer" && (
+                <>
+                  {" — "}
+                  <button type="button" className="week-approval__link" onClick={() => setTimerOpen(true)}>
+                    Stop the running timer
+                  </button>{" "}
+                  before submitting.
+                </>
+              )}
+            </span>
+            {(summary.status === "not_submitted" || summary.status === "rejected") && (
+              <button type="button" className="button button--primary" disabled={!summary.canSubmit || submitting} onClick={() => void submit()}>
+                {submitting ? "Submitting…" : summary.status === "rejected" ? "Re-submit week" : "Submit week"}
+              </button>
+            )}
+          </span>
+        </Banner>
+      )}
+      {loadError && <Banner variant="danger">{loadError}</Banner>}
+      {cellError && (
+        <Banner variant="danger" onDismiss={() => setCellError(undefined)}>
+          {cellError}
+        </Banner>
+      )}
+      {actionError && (
+        <Banner variant="danger" onDismiss={() => setActionError(undefined)}>
+          {actionError}
+        </Banner>
+      )}
+      <div className="week-page__toolbar" role="radiogroup" aria-label="Activity view">
+        {VIEW_CHOICES.map((choice) => (
+          <label key={choice.value} className={`week-view-choice${view === choice.value ? " week-view-choice--active" : ""}`} title={choice.title}>
+            <input
+              type="radio"
+              name="week-activity-view"
+              value={choice.value}
+              checked={view === choice.value}
+              onChange={() => {
+                setView(choice.value);
+                setOpenQuickAdd(undefined);
+              }}
+            />
+            {choice.label}
+          </label>
+        ))}
+      </div>
+      {!data ? (
+        loadError ? null : <Skeleton rows={6} />
+      ) : grid.length === 0 ? (
+        view === "active" ? (
+          <EmptyState title="No active activities" description="Activities used in the last 14 days—or with time in this week—will show up here." />
+        ) : view === "all_assigned" ? (
+          <EmptyState title="No assigned projects" description="Activities on your assigned active projects will show up here." />
+        ) : (
+          <EmptyState title="No activities" description="No available project activities were found." />
+        )
+      ) : (
+        <div className="week-grid__scroller">
+          <table className="week-grid">
+            <thead>
+              <tr>
+                <th scope="col">{anyPhases ? "Project / Phase / Activity" : "Project / Activity"}</th>
+                {days.map((day) => (
+                  <th key={day} scope="col" className={day === today ? "week-grid__today" : undefined} aria-current={day === today ? "date" : undefined}>
+                    {day === today ? "Today · " : ""}
+                    {headerDay.format(asDate(day))}
+                  </th>
+                ))}
+                <th scope="col">Total</th>
+              </tr>
+            </thead>
+            <tbody>
+              {grid.map((block) => {
+                const projectCollapsed = collapsed.has(block.project.id);
+                const projectPhases = data.phases.filter((p) => p.projectId === block.project.id).sort((a, b) => (a.sortOrder ?? 0) - (b.sortOrder ?? 0));
+                return (
+                  <Fragment key={block.project.id}>
+                    <tr className="week-grid__project">
+                      <th scope="row">
+                        <button
+                          type="button"
+                          className="button button--ghost week-grid__toggle"
+                          aria-label={`${projectCollapsed ? "Expand" : "Collapse"} project ${block.project.name}`}
+                          aria-expanded={!projectCollapsed}
+                          onClick={() => toggle(block.project.id)}
+                        >
+                          {projectCollapsed ? <ChevronDown size={14} aria-hidden="true" /> : <ChevronUp size={14} aria-hidden="true" />}
+                        </button>
+                        <span className={`week-grid__dot ${projectColourClass(block.project.id)}`} aria-hidden="true" />
+                        {block.project.name}
+                        {block.entryOnly && (
+                          <span className="week-grid__note"> {block.project.isActive === false ? "(archived)" : "(not assigned to you)"}</span>
+                        )}
+                      </th>
+                      {block.dayTotals.map((s, i) => (
+                        <td key={days[i]} className={days[i] === today ? "week-grid__today" : undefined}>
+                          {dash(s)}
+                        </td>
+                      ))}
+                      <td>{dash(block.total)}</td>
+                    </tr>
+                    {!projectCollapsed &&
+                      block.groups.map((group) => {
+                        const groupCollapsed = collapsed.has(group.key);
+                        return (
+                          <Fragment key={group.key}>
+                            {block.showPhases && (
+                              <tr className="week-grid__phase">
+                                <th scope="row">
+                                  <button
+                                    type="button"
+                                    className="button button--ghost week-grid__toggle"
+                                    aria-label={`${groupCollapsed ? "Expand" : "Collapse"} phase ${group.name}`}
+                                    aria-expanded={!groupCollapsed}
+                                    onClick={() => toggle(group.key)}
+                                  >
+                                    {groupCollapsed ? <ChevronDown size={14} aria-hidden="true" /> : <ChevronUp size={14} aria-hidden="true" />}
+                                  </button>
+                                  {group.name}
+                                </th>
+                                {group.dayTotals.map((s, i) => (
+                                  <td key={days[i]} className={days[i] === today ? "week-grid__today" : undefined}>
+                                    {dash(s)}
+                                  </td>
+                                ))}
+                                <td>{dash(group.total)}</td>
+                              </tr>
+                            )}
+                            {!groupCollapsed &&
+                              group.rows.map((row) => {
+                                const label =
+                                  features.enabled("smartsheet.sheet_tracking") && row.workItemName ? entryLabelWithWorkItem(row.workItemName, row.name) : row.name;
+                                return (
+                                  <tr key={row.key} className="week-grid__activity">
+                                    <th scope="row">{label}</th>
+                                    {days.map((day, i) => (
+                                      <td key={day} className={day === today ? "week-grid__today" : undefined}>
+                                        <WeekAddTimeInput
+                                          seconds={row.cells[i]!}
+                                          label={`Enter time for ${label} on ${fullDay.format(asDate(day))}`}
+                                          pending={pending.has(`${row.key}::${day}`)}
+                                          isToday={day === today}
+                                          onCommit={(text) => commitCell(block.project.id, group.phaseId, row.activityId, day, row.cells[i]!, text)}
+                                        />
+                                      </td>
+                                    ))}
+                                    <td>{dash(row.total)}</td>
+                                  </tr>
+                                );
+                              })}
+                          </Fragment>
+                        );
+                      })}
+                    {!projectCollapsed && !block.entryOnly && (
+                      <tr className="week-grid__add">
+                        <td colSpan={9}>
+                          {openQuickAdd === block.project.id ? (
+                            <QuickAddRow
+                              projectName={block.project.name}
+                              phases={projectPhases}
+                              showPhases={block.showPhases}
+                              activities={data.activities}
+                              assignments={data.assignments.filter((a) => a.projectId === block.project.id)}
+                              existing={(phaseId) => new Set(block.groups.find((g) => (g.phaseId ?? "") === phaseId)?.rows.map((r) => r.activityId) ?? [])}
+                              timerRunning={!!running}
+                              onAdd={(phaseId, activityId) => {
+                                setAddedRows((rows) => [...rows, { projectId: block.project.id, phaseId, activityId }]);
+                                setOpenQuickAdd(undefined);
+                              }}
+                              onStartTimer={(phaseId, activityId) => void startRowTimer(block.project.id, phaseId, activityId)}
+                              onCancel={() => setOpenQuickAdd(undefined)}
+                            />
+                          ) : (
+                            <button type="button" className="button button--ghost" onClick={() => setOpenQuickAdd(block.project.id)}>
+                              + Add activity row
+                            </button>
+                          )}
+                        </td>
+                      </tr>
+                    )}
+                  </Fragment>
+                );
+              })}
+            </tbody>
+            <tfoot>
+              <tr>
+                <th scope="row">Total</th>
+                {footer.map((s, i) => (
+                  <td key={days[i]} className={days[i] === today ? "week-grid__today" : undefined}>
+                    {dash(s)}
+                  </td>
+                ))}
+                <td>{dash(weekTotal)}</td>
+              </tr>
+            </tfoot>
+          </table>
+        </div>
+      )}
+      {timerOpen && running && (
+        <RunningTimerModal
+          entry={running}
+          projectName={data?.knownProjects.find((p) => p.id === running.projectId)?.name}
+          phaseName={data?.phases.find((p) => p.id === running.phaseId)?.name}
+          activityLabel={activityName(running.taskId)}
+          stopping={stopping}
+          onStop={() => void stopRunning()}
+          onSaved={() => void reloadEntries()}
+          onClose={() => setTimerOpen(false)}
+        />
+      )}
+    </div>
+  );
+}
