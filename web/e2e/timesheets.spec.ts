@@ -102,6 +102,44 @@ test("a member adds, copies, edits and deletes entries on the Day view", async (
   ]);
 });
 
+test("hours typed into the Week grid become the Service's entries", async ({ page }) => {
+  await signInAs(page, /^member@/);
+  await page.goto("/week");
+  await page.getByRole("radio", { name: "All", exact: true }).check();
+  const grid = page.getByRole("table");
+  await expect(grid).toBeVisible();
+  const firstCell = grid.getByRole("button", { name: /^Enter time for / }).filter({ hasText: /^\+$/ }).first();
+  const label = (await firstCell.getAttribute("aria-label"))!;
+  await firstCell.click();
+  await grid.getByRole("textbox", { name: label }).fill("1:30");
+  await page.keyboard.press("Enter");
+  await expect(grid.getByRole("button", { name: label })).toHaveText("1.5");
+
+  await grid.getByRole("button", { name: label }).click();
+  await grid.getByRole("textbox", { name: label }).fill("2.25");
+  await page.keyboard.press("Enter");
+  await expect(grid.getByRole("button", { name: label })).toHaveText("2.25");
+
+  const weekStart = await page.evaluate(() => {
+    const now = new Date();
+    const back = (now.getDay() + 6) % 7;
+    const monday = new Date(now.getFullYear(), now.getMonth(), now.getDate() - back);
+    return `${monday.getFullYear()}-${String(monday.getMonth() + 1).padStart(2, "0")}-${String(monday.getDate()).padStart(2, "0")}`;
+  });
+  const sunday = new Date(`${weekStart}T00:00:00Z`);
+  sunday.setUTCDate(sunday.getUTCDate() + 6);
+  const weekEntries = () => serviceEntries(page, weekStart, sunday.toISOString().slice(0, 10));
+  // The typed cell was empty: the only entry without notes on its day is the one the grid made.
+  await expect.poll(async () => (await weekEntries()).filter((e) => e.notes === null && e.hoursSeconds === 8100).length).toBe(1);
+  const madeByGrid = (await weekEntries()).find((e) => e.notes === null && e.hoursSeconds === 8100)!;
+
+  await grid.getByRole("button", { name: label }).click();
+  await grid.getByRole("textbox", { name: label }).fill("0");
+  await page.keyboard.press("Enter");
+  await expect(grid.getByRole("button", { name: label })).toHaveText("+");
+  await expect.poll(async () => (await weekEntries()).some((e) => e.id === madeByGrid.id)).toBe(false);
+});
+
 for (const theme of ["light", "dark"] as const) {
   for (const [width, height] of [
     [1280, 800],
@@ -125,6 +163,12 @@ for (const theme of ["light", "dark"] as const) {
       }
       await page.keyboard.press("Control+k");
       await expect(page.getByRole("dialog", { name: "Command palette" })).toBeVisible();
+      await expectNoSeriousViolations(page);
+      await page.keyboard.press("Escape");
+
+      await page.goto("/week");
+      await page.getByRole("radio", { name: "All", exact: true }).check();
+      await expect(page.getByRole("table")).toBeVisible();
       await expectNoSeriousViolations(page);
     });
   }
