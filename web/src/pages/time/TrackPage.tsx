@@ -15,10 +15,15 @@ import { RunningTimerEditControl } from "../../components/time/RunningTimerEditC
 import { TimerHero } from "../../components/time/TimerHero";
 import { useQuickAddShortcuts } from "../../components/time/useQuickAddShortcuts";
 import { todayLocal } from "../../lib/format/dates";
+import { CompanionHeader } from "../../components/companion/CompanionHeader";
+import { IdlePrompt } from "../../components/companion/IdlePrompt";
+import { runningTimerLabel } from "../../lib/companion/hostEvents";
+import { useCompanionHost } from "../../lib/companion/useCompanionHost";
 import { isDesktopHost } from "../../lib/host/bridge";
+import { currentSurface } from "../../lib/surface";
 import { useOrgFeatures } from "../../lib/org/OrgFeatureProvider";
 import { useSession } from "../../lib/session/useSession";
-import { listFavourites, listTimeEntries, reorderFavourites, startTimer, stopTimer } from "../../lib/time/api";
+import { listFavourites, listTimeEntries, reorderFavourites, startTimer, stopTimer, updateTimeEntry } from "../../lib/time/api";
 import {
   getProject,
   listActivities,
@@ -45,6 +50,7 @@ import "./track.css";
 
 const REFRESH_MS = 10_000;
 const TIMER_ACTION_FALLBACK = "Something went wrong. Please try again.";
+const DISCARD_FALLBACK = "Failed to discard idle time";
 
 interface Catalogue {
   projects: ProjectRecord[];
@@ -66,6 +72,7 @@ export default function TrackPage() {
 }
 
 function CompanionView() {
+  const capabilities = currentSurface();
   const session = useSession();
   const userId = session?.user.id;
   const features = useOrgFeatures();
@@ -78,6 +85,9 @@ function CompanionView() {
   const [storedIds, setStoredIds] = useState(readDisplayedIds);
   const [managerOpen, setManagerOpen] = useState(false);
   const [formOpen, setFormOpen] = useState(false);
+  const [, setSettingsOpen] = useState(false);
+  const [idleSeconds, setIdleSeconds] = useState<number | null>(null);
+  const busyRef = useRef(false);
   const pet = useRef<PetWidgetHandle>(null);
   const generation = useRef(0);
 
@@ -139,19 +149,39 @@ function CompanionView() {
     [shown, running],
   );
 
-  const act = async (action: () => Promise<unknown>) => {
+  // The busy reference also guards writes started by host events, which can
+  // arrive before the render that disables the buttons.
+  const act = async (action: () => Promise<unknown>, fallback = TIMER_ACTION_FALLBACK): Promise<boolean> => {
+    if (busyRef.current) return false;
+    busyRef.current = true;
     setBusy(true);
     setError(null);
     try {
       await action();
-      await reload();
+      await reload().catch(() => {});
       pet.current?.refresh();
+      return true;
     } catch (e) {
-      setError(writeErrorText(e, TIMER_ACTION_FALLBACK));
+      setError(writeErrorText(e, fallback));
+      return false;
     } finally {
+      busyRef.current = false;
       setBusy(false);
     }
   };
+
+  const startFavourite = (favourite: Favourite) =>
+    void act(() =>
+      startTimer({
+        project_id: favourite.projectId,
+        task_id: favourite.taskId,
+        phase_id: favourite.phaseId ?? null,
+        spent_date: todayLocal(),
+        notes: favourite.notes ?? null,
+        billable: favourite.billable,
+        ...(favourite.defaultDurationSeconds ? { hours_seconds: favourite.defaultDurationSeconds } : {}),
+      }),
+    );
 
   const startChip = (chip: QuickAddChip) => {
     if (busy) return;
@@ -190,15 +220,39 @@ function CompanionView() {
     phaseName: catalogue?.phases.find((p) => p.id === entry.phaseId)?.name,
     activityName: catalogue?.activities.find((a) => a.id === entry.taskId)?.name,
   });
+  const runningNames = running ? names(running) : undefined;
+  const runningLabel = runningNames ? runningTimerLabel(runningNames.projectName, runningNames.phaseName, runningNames.activityName) : null;
+
+  useCompanionHost(
+    capabilities.surface,
+    { loaded, recording: !!running, label: runningLabel, displayed: shown },
+    { stopTimer: () => void act(stopTimer), startFavourite, setIdleSeconds },
+  );
+
+  // Idle time is cut from the stopped entry and the work carries on in a
+  // fresh timer, so the person's day keeps going without the away time.
+  const discardIdle = async (idle: number) => {
+    if (!running) return;
+    const ok = await act(async () => {
+      const stopped = await stopTimer();
+      await updateTimeEntry(stopped.id, {
+        hours_seconds: Math.max(0, Math.floor(stopped.hoursSeconds) - Math.floor(idle)),
+      });
+      await startTimer({
+        project_id: stopped.projectId,
+        task_id: stopped.taskId,
+        phase_id: stopped.phaseId ?? null,
+        spent_date: todayLocal(),
+        notes: stopped.notes ?? null,
+        billable: stopped.billable,
+      });
+    }, DISCARD_FALLBACK);
+    if (ok) setIdleSeconds(null);
+  };
 
   return (
     <main className="track-companion" aria-label="Track time">
-      <header className="track-companion__header">
-        <h1 className="visually-hidden">Track time</h1>
-        <span className={`track-companion__status${running ? " track-companion__status--recording" : ""}`} role="status">
-          {running ? "Recording" : "No timer running"}
-        </span>
-      </header>
+      <CompanionHeader capabilities={capabilities} recording={!!running} onOpenSettings={() => setSettingsOpen(true)} />
       {!loaded ? (
         <Skeleton rows={3} />
       ) : (
@@ -207,6 +261,9 @@ function CompanionView() {
             <Banner variant="danger" onDismiss={() => setError(null)}>
               {error}
             </Banner>
+          )}
+          {running && idleSeconds !== null && idleSeconds > 0 && (
+            <IdlePrompt idleSeconds={idleSeconds} discarding={busy} onKeep={() => setIdleSeconds(null)} onDiscard={() => void discardIdle(idleSeconds)} />
           )}
           {features.enabled("companion_pet") && <PetWidget ref={pet} size="companion" timerRunning={!!running} />}
           {running && (

@@ -1,0 +1,99 @@
+// Keeps the host's timer mirror and tray menu in step with the companion view
+// and carries out the host's tray and idle events. Events act on the latest
+// view state through a reference, so a tray click between two renders sees
+// the current timer and favourites rather than those of the render that
+// subscribed.
+import { useEffect, useLayoutEffect, useRef } from "react";
+import { hostQuiet, listenHost } from "../host/bridge";
+import type { Surface } from "../surface";
+import type { Favourite } from "../time/model";
+import { readIdleMinutes } from "../desktop/preferences";
+import {
+  HOST_EVENTS,
+  companionEvents,
+  favouriteToResumeLatest,
+  favouriteToResumeRecent,
+  idleSecondsFromPayload,
+  trayRecents,
+} from "./hostEvents";
+
+export interface CompanionHostState {
+  /** False until the first load: an empty view must not clear the tray's mirror. */
+  loaded: boolean;
+  recording: boolean;
+  /** The running timer's label, or null when none runs. */
+  label: string | null;
+  displayed: readonly Favourite[];
+}
+
+export interface CompanionHostActions {
+  stopTimer: () => void;
+  startFavourite: (favourite: Favourite) => void;
+  setIdleSeconds: (seconds: number) => void;
+}
+
+export function useCompanionHost(surface: Surface, state: CompanionHostState, actions: CompanionHostActions): void {
+  const latest = useRef({ state, actions });
+  useLayoutEffect(() => {
+    latest.current = { state, actions };
+  });
+  const desktop = surface === "desktop-popover";
+
+  const { loaded, recording, label, displayed } = state;
+  useEffect(() => {
+    if (!desktop || !loaded) return;
+    void hostQuiet("timer_set_recording", { recording, label: recording ? label : null });
+  }, [desktop, loaded, recording, label]);
+
+  const recents = trayRecents(displayed);
+  const recentsKey = JSON.stringify(recents);
+  useEffect(() => {
+    if (!desktop || !loaded) return;
+    void hostQuiet("timer_set_recents", { items: JSON.parse(recentsKey) as unknown });
+  }, [desktop, loaded, recentsKey]);
+
+  useEffect(() => {
+    // The mobile shell's stop requests need a drain of its native queue,
+    // which this hook does not do; only the desktop's events are heard here.
+    if (!desktop) return;
+    const events = companionEvents(surface);
+    let wanted = true;
+    const releases: (() => void)[] = [];
+    const handle = (event: string, payload: unknown) => {
+      const { state: now, actions: act } = latest.current;
+      switch (event) {
+        case HOST_EVENTS.idleDetected:
+          if (readIdleMinutes() === 0) return;
+          act.setIdleSeconds(idleSecondsFromPayload(payload));
+          return;
+        case HOST_EVENTS.toggleTimer:
+          if (now.recording) act.stopTimer();
+          return;
+        case HOST_EVENTS.resumeLatest: {
+          const favourite = favouriteToResumeLatest(now.displayed);
+          if (favourite) act.startFavourite(favourite);
+          return;
+        }
+        case HOST_EVENTS.resumeRecent: {
+          const favourite = favouriteToResumeRecent(now.displayed, payload);
+          if (favourite && !favourite.unavailableReason) act.startFavourite(favourite);
+          return;
+        }
+        default:
+          return;
+      }
+    };
+    for (const event of events) {
+      listenHost(event, (message) => handle(event, message.payload), () => wanted)
+        .then((release) => {
+          if (wanted) releases.push(release);
+          else release();
+        })
+        .catch(() => undefined);
+    }
+    return () => {
+      wanted = false;
+      releases.splice(0).forEach((release) => release());
+    };
+  }, [desktop, surface]);
+}

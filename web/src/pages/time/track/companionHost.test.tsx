@@ -1,0 +1,179 @@
+import { act, fireEvent, screen, waitFor } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { clearSession } from "../../../lib/session/session";
+import { DESKTOP_PREFERENCE_KEYS } from "../../../lib/desktop/preferences";
+import { setupMswServer } from "../../../test/msw";
+import { signIn } from "../../../test/fixtures";
+import { entry, favourite, installFakeHost, removeFakeHost, renderTrack, serveCompanion } from "./companionTestKit";
+
+setupMswServer();
+let host: ReturnType<typeof installFakeHost>;
+beforeEach(() => {
+  localStorage.clear();
+  host = installFakeHost();
+  signIn();
+});
+afterEach(() => {
+  clearSession();
+  removeFakeHost();
+});
+
+/** Loaded and listening: events sent before the subscriptions exist are lost, as with the real host. */
+async function ready(status: "Recording" | "No timer running") {
+  await screen.findByText(status);
+  await waitFor(() => expect(host.listenerCount()).toBe(4));
+}
+
+const running = (overrides = {}) => entry({ id: "run", isRunning: true, hoursSeconds: 600, timerStartedAt: new Date(Date.now() - 600_000).toISOString(), ...overrides });
+
+describe("the host's timer mirror and tray menu", () => {
+  it("mirrors the running timer and the startable displayed favourites, and follows a stop", async () => {
+    const service = serveCompanion({
+      entries: [running()],
+      favourites: [favourite("f1", { label: "Deep work" }), favourite("f2", { unavailableReason: "Project archived" }), favourite("f3"), favourite("f4")],
+    });
+    renderTrack();
+    await waitFor(() => expect(host.calls("timer_set_recording")).toContainEqual({ recording: true, label: "Acme · Build" }));
+    // Three displayed; the unavailable one never reaches the tray.
+    await waitFor(() =>
+      expect(host.calls("timer_set_recents").at(-1)).toEqual({
+        items: [
+          { id: "f1", label: "Deep work — Acme · Build" },
+          { id: "f3", label: "Acme · Build" },
+        ],
+      }),
+    );
+    // Before the first load nothing claimed that no timer runs.
+    expect(host.calls("timer_set_recording")[0]).toEqual({ recording: true, label: "Acme · Build" });
+    await waitFor(() => expect(host.listenerCount()).toBe(4));
+
+    act(() => host.emit("tray-toggle-timer"));
+    await waitFor(() => expect(host.calls("timer_set_recording").at(-1)).toEqual({ recording: false, label: null }));
+    expect(service.stops).toBe(1);
+  });
+
+  it("sends the tray menu again when the displayed favourites change", async () => {
+    serveCompanion({ favourites: [favourite("f1"), favourite("f2", { label: "Review" })] });
+    renderTrack();
+    await waitFor(() => expect(host.calls("timer_set_recents")).toHaveLength(1));
+    await userEvent.click(screen.getByRole("button", { name: "Manage favourites" }));
+    await userEvent.click(await screen.findByRole("checkbox", { name: /Review/ }));
+    await waitFor(() => expect(host.calls("timer_set_recents").at(-1)).toEqual({ items: [{ id: "f1", label: "Acme · Build" }] }));
+  });
+});
+
+describe("tray events", () => {
+  it("does nothing on toggle when no timer runs", async () => {
+    const service = serveCompanion({ favourites: [favourite("f1")] });
+    renderTrack();
+    await ready("No timer running");
+    act(() => host.emit("tray-toggle-timer"));
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(service.stops).toBe(0);
+    expect(service.starts).toEqual([]);
+  });
+
+  it.each([
+    ["resume-recent starts the named displayed favourite", "tray-resume-recent", "f3", "t3"],
+    ["resume-latest starts the first available displayed favourite", "tray-resume-latest", null, "t2"],
+  ])("%s", async (_, event, payload, task) => {
+    const service = serveCompanion({
+      favourites: [
+        favourite("f1", { unavailableReason: "Archived" }),
+        favourite("f2", { taskId: "t2", notes: "standup", defaultDurationSeconds: 300 }),
+        favourite("f3", { taskId: "t3" }),
+        favourite("f4", { taskId: "t4" }),
+      ],
+    });
+    renderTrack();
+    await ready("No timer running");
+    act(() => host.emit(event, payload));
+    await waitFor(() => expect(service.starts).toHaveLength(1));
+    expect(service.starts[0]).toMatchObject({ project_id: "p1", task_id: task, phase_id: null });
+    if (task === "t2") expect(service.starts[0]).toMatchObject({ notes: "standup", hours_seconds: 300, billable: true });
+  });
+
+  it("ignores a resume of a favourite that is not displayed", async () => {
+    const service = serveCompanion({ favourites: [favourite("f1"), favourite("f2"), favourite("f3"), favourite("f4")] });
+    renderTrack();
+    await ready("No timer running");
+    act(() => host.emit("tray-resume-recent", "f4"));
+    act(() => host.emit("tray-resume-recent", 17));
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(service.starts).toEqual([]);
+  });
+
+  it("releases its subscriptions on unmount, also those that resolve after it", async () => {
+    serveCompanion();
+    const early = renderTrack();
+    // Unmounted before the bridge module has even loaded.
+    early.unmount();
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    expect(host.listenerCount()).toBe(0);
+
+    const view = renderTrack();
+    await waitFor(() => expect(host.listenerCount()).toBe(4));
+    view.unmount();
+    expect(host.listenerCount()).toBe(0);
+  });
+});
+
+describe("idle detection", () => {
+  it("ignores idle reports while detection is off", async () => {
+    localStorage.setItem(DESKTOP_PREFERENCE_KEYS.idleMinutes, "0");
+    serveCompanion({ entries: [running()] });
+    renderTrack();
+    await ready("Recording");
+    act(() => host.emit("idle-detected", 900));
+    expect(screen.queryByText(/You’ve been idle/)).not.toBeInTheDocument();
+  });
+
+  it("keeps the time on Keep", async () => {
+    serveCompanion({ entries: [running()] });
+    renderTrack();
+    await ready("Recording");
+    act(() => host.emit("idle-detected", "3725"));
+    expect(await screen.findByText("You’ve been idle for 62:05. Keep this time, or discard it?")).toBeInTheDocument();
+    expect(screen.getByRole("button", { name: "Keep" })).toHaveFocus();
+    await userEvent.click(screen.getByRole("button", { name: "Keep" }));
+    expect(screen.queryByText(/You’ve been idle/)).not.toBeInTheDocument();
+  });
+
+  it("discarding more idle time than the timer ran leaves the entry at zero and carries on in a new timer", async () => {
+    const service = serveCompanion({ entries: [running({ notes: "Specs", billable: false })] });
+    renderTrack();
+    await ready("Recording");
+    act(() => host.emit("idle-detected", 900));
+    await userEvent.click(await screen.findByRole("button", { name: "Discard idle time" }));
+    await waitFor(() => expect(service.starts).toHaveLength(1));
+    expect(service.stops).toBe(1);
+    expect(service.patches).toEqual([{ id: "run", body: { hours_seconds: 0 } }]);
+    expect(service.starts[0]).toMatchObject({ project_id: "p1", task_id: "t1", notes: "Specs", billable: false });
+    await waitFor(() => expect(screen.queryByText(/You’ve been idle/)).not.toBeInTheDocument());
+  });
+
+  it("shows no prompt without a running timer, and reads anything but a number as no idle time", async () => {
+    serveCompanion();
+    renderTrack();
+    await ready("No timer running");
+    act(() => host.emit("idle-detected", 600));
+    act(() => host.emit("idle-detected", { seconds: 600 }));
+    expect(screen.queryByText(/You’ve been idle/)).not.toBeInTheDocument();
+  });
+});
+
+describe("the popover's header", () => {
+  it("drags from anywhere but a button and hides the window on close", async () => {
+    serveCompanion();
+    renderTrack();
+    const status = await screen.findByText("No timer running");
+    fireEvent.mouseDown(status, { button: 0 });
+    fireEvent.mouseDown(status, { button: 2 });
+    fireEvent.mouseDown(screen.getByRole("button", { name: "Settings" }), { button: 0 });
+    await waitFor(() => expect(host.facility.mock.calls.filter(([op]) => op === "window.start_dragging")).toHaveLength(1));
+    expect(status.closest("header")).toHaveAttribute("title", "Drag to move window");
+
+    await userEvent.click(screen.getByRole("button", { name: "Close window" }));
+    await waitFor(() => expect(host.facility).toHaveBeenCalledWith("window.hide", {}));
+  });
+});

@@ -1,0 +1,139 @@
+// A fake desktop bridge and a small in-memory Service for the companion's tests.
+import { render } from "@testing-library/react";
+import { http, HttpResponse } from "msw";
+import { MemoryRouter } from "react-router";
+import { vi } from "vitest";
+import type { HostBridgeGlobal, HostEventMessage } from "../../../lib/host/transport";
+import { orgSettings } from "../../../test/features";
+import { API as BROWSER_API, server } from "../../../test/msw";
+import { user } from "../../../test/fixtures";
+import TrackPage from "../TrackPage";
+
+/** Inside the host the client talks to the configured Service, not its own origin. */
+export const API = "http://127.0.0.1:8787/api";
+
+type Scope = typeof globalThis & Record<string, unknown>;
+
+export function installFakeHost(answers: Record<string, unknown> = {}) {
+  const listeners = new Map<string, Set<(m: HostEventMessage) => void>>();
+  const invoke = vi.fn(async (name: string, _args: Record<string, unknown>) => {
+    const answer = answers[name];
+    if (answer instanceof Error) throw answer;
+    return answer ?? null;
+  });
+  const facility = vi.fn(async (op: string, _args: Record<string, unknown>) => {
+    const answer = answers[op];
+    if (answer instanceof Error) throw answer;
+    return answer ?? null;
+  });
+  const bridge: HostBridgeGlobal = {
+    invoke,
+    facility,
+    listen(event, handler) {
+      const set = listeners.get(event) ?? new Set();
+      set.add(handler);
+      listeners.set(event, set);
+      return () => set.delete(handler);
+    },
+  };
+  (globalThis as Scope).__VELMORA_HOST__ = bridge;
+  const emit = (event: string, payload: unknown = null) => listeners.get(event)?.forEach((h) => h({ event, payload }));
+  const listenerCount = () => [...listeners.values()].reduce((n, set) => n + set.size, 0);
+  const calls = (command: string) => invoke.mock.calls.filter(([name]) => name === command).map(([, args]) => args);
+  return { invoke, facility, emit, listenerCount, calls, answers };
+}
+
+export function removeFakeHost(): void {
+  delete (globalThis as Scope).__VELMORA_HOST__;
+}
+
+export function entry(overrides: Record<string, unknown> = {}) {
+  return {
+    id: "e1",
+    userId: user.id,
+    projectId: "p1",
+    phaseId: null,
+    taskId: "t1",
+    spentDate: "2026-12-16",
+    hoursSeconds: 0,
+    notes: null,
+    billable: true,
+    isRunning: false,
+    timerStartedAt: null,
+    ...overrides,
+  };
+}
+
+export function favourite(id: string, overrides: Record<string, unknown> = {}) {
+  return {
+    id,
+    projectId: "p1",
+    projectName: "Acme",
+    phaseId: null,
+    phaseName: null,
+    taskId: "t1",
+    taskName: "Build",
+    billable: true,
+    defaultDurationSeconds: null,
+    notes: null,
+    label: "",
+    sortOrder: Number(id.replace(/\D/g, "")) || 0,
+    unavailableReason: null,
+    ...overrides,
+  };
+}
+
+export interface FakeService {
+  entries: ReturnType<typeof entry>[];
+  favourites: ReturnType<typeof favourite>[];
+  starts: Record<string, unknown>[];
+  stops: number;
+  patches: { id: string; body: Record<string, unknown> }[];
+}
+
+/** Answers the companion's reads from `state` and records its timer writes. */
+export function serveCompanion(initial: Partial<FakeService> = {}): FakeService {
+  const state: FakeService = { entries: [], favourites: [], starts: [], stops: 0, patches: [], ...initial };
+  server.use(
+    http.get(`${API}/time-entries`, () => HttpResponse.json(state.entries)),
+    http.get(`${API}/favourites`, () => HttpResponse.json(state.favourites)),
+    http.get(`${API}/projects`, () => HttpResponse.json([{ id: "p1", name: "Acme", isActive: true }])),
+    http.get(`${API}/tasks`, () => HttpResponse.json([{ id: "t1", name: "Build" }])),
+    http.get(`${API}/phases`, () => HttpResponse.json([])),
+    http.get(`${API}/task-assignments`, () => HttpResponse.json([])),
+    http.get(`${API}/orgs/me`, () => HttpResponse.json(orgSettings())),
+    http.get(`${BROWSER_API}/orgs/me`, () => HttpResponse.json(orgSettings())),
+    http.get(`${API}/me/daily-progress`, () => HttpResponse.json({ totalTargetSeconds: 0, totalLoggedSeconds: 0 })),
+    http.get(`${BROWSER_API}/me/daily-progress`, () => HttpResponse.json({ totalTargetSeconds: 0, totalLoggedSeconds: 0 })),
+    http.post(`${API}/time-entries/timer/start`, async ({ request }) => {
+      const body = (await request.json()) as Record<string, unknown>;
+      state.starts.push(body);
+      const started = entry({ id: `e${state.entries.length + 2}`, projectId: body.project_id, taskId: body.task_id, isRunning: true, timerStartedAt: new Date().toISOString() });
+      state.entries = [...state.entries.map((e) => ({ ...e, isRunning: false })), started];
+      return HttpResponse.json(started);
+    }),
+    http.post(`${API}/time-entries/timer/stop`, () => {
+      state.stops += 1;
+      const running = state.entries.find((e) => e.isRunning);
+      if (!running) return HttpResponse.json({ error: "No timer running" }, { status: 404 });
+      const stopped = { ...running, isRunning: false };
+      state.entries = state.entries.map((e) => (e.id === running.id ? stopped : e));
+      return HttpResponse.json(stopped);
+    }),
+    http.patch(`${API}/time-entries/:id`, async ({ params, request }) => {
+      const body = (await request.json()) as Record<string, unknown>;
+      state.patches.push({ id: String(params.id), body });
+      const changed = state.entries.find((e) => e.id === params.id);
+      return HttpResponse.json({ ...changed, ...(typeof body.hours_seconds === "number" ? { hoursSeconds: body.hours_seconds } : {}) });
+    }),
+  );
+  return state;
+}
+
+export function renderTrack(path = "/track") {
+  return render(
+    <MemoryRouter initialEntries={[path]}>
+      <TrackPage />
+    </MemoryRouter>,
+  );
+}
