@@ -16,7 +16,10 @@ import { TimerHero } from "../../components/time/TimerHero";
 import { useQuickAddShortcuts } from "../../components/time/useQuickAddShortcuts";
 import { todayLocal } from "../../lib/format/dates";
 import { CompanionHeader } from "../../components/companion/CompanionHeader";
+import { CompanionFooter } from "../../components/companion/CompanionFooter";
 import { IdlePrompt } from "../../components/companion/IdlePrompt";
+import { SyncIssuesBanner } from "../../components/companion/SyncIssuesBanner";
+import { useOutbox } from "../../lib/companion/useOutbox";
 import { runningTimerLabel } from "../../lib/companion/hostEvents";
 import { useCompanionHost } from "../../lib/companion/useCompanionHost";
 import { isDesktopHost } from "../../lib/host/bridge";
@@ -88,6 +91,7 @@ function CompanionView() {
   const [, setSettingsOpen] = useState(false);
   const [idleSeconds, setIdleSeconds] = useState<number | null>(null);
   const busyRef = useRef(false);
+  const outbox = useOutbox();
   const pet = useRef<PetWidgetHandle>(null);
   const generation = useRef(0);
 
@@ -262,6 +266,7 @@ function CompanionView() {
               {error}
             </Banner>
           )}
+          <SyncIssuesBanner issues={outbox.issues} onDismiss={outbox.dismissIssues} />
           {running && idleSeconds !== null && idleSeconds > 0 && (
             <IdlePrompt idleSeconds={idleSeconds} discarding={busy} onKeep={() => setIdleSeconds(null)} onDiscard={() => void discardIdle(idleSeconds)} />
           )}
@@ -305,6 +310,7 @@ function CompanionView() {
           <DailyProgressCard />
         </>
       )}
+      <CompanionFooter capabilities={capabilities} sync={outbox} />
       {managerOpen && (
         <DisplayedFavouritesDialog
           favourites={favourites}
