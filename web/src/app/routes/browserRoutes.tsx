@@ -6,7 +6,7 @@ import { FeatureGate } from "../guards/FeatureGate";
 import { OnboardingGate } from "../guards/OnboardingGate";
 import { RequireSession } from "../guards/RequireSession";
 import { LazyPage } from "./LazyPage";
-import { DayPage, LoginPage, NotYetAvailablePage, TrackPage, WeekPage } from "./pages";
+import { ApprovalsPage, DayPage, LoginPage, NotYetAvailablePage, TrackPage, WeekPage } from "./pages";
 import { ProjectEditRedirect, RedirectKeepingQuery } from "./redirects";
 
 interface GuardedRoute {
@@ -38,7 +38,7 @@ export const GUARDED_BROWSER_ROUTES: GuardedRoute[] = [
   { path: "/estimates/:id/proposal", name: "Proposal", feature: "estimates" },
   { path: "/settings/finance", name: "Finance settings", feature: "finance" },
   { path: "/expenses", name: "Expenses", feature: "expenses" },
-  { path: "/approvals", name: "Approvals", feature: "approvals" },
+  { path: "/approvals", name: "Approvals", feature: "approvals", element: <LazyPage page={ApprovalsPage} /> },
   { path: "/clients", name: "Clients", feature: "clients" },
   { path: "/clients/:id", name: "Client", feature: "clients" },
   { path: "/track", name: "Track time", element: <LazyPage page={TrackPage} />, frameless: true },

@@ -7,3 +7,4 @@ export const NotYetAvailablePage = lazy(() => import("../NotYetAvailablePage"));
 export const TrackPage = lazy(() => import("../../pages/time/TrackPage"));
 export const DayPage = lazy(() => import("../../pages/time/day/DayPage"));
 export const WeekPage = lazy(() => import("../../pages/time/week/WeekPage"));
+export const ApprovalsPage = lazy(() => import("../../pages/time/approvals/ApprovalsPage"));
