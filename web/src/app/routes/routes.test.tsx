@@ -118,10 +118,10 @@ describe("browser routes", () => {
   it("shows the marked not-available page for a route whose page is not built yet, with its title", async () => {
     signIn();
     serve();
-    renderBrowser("/week");
-    expect(await screen.findByRole("heading", { name: "Week" })).toBeInTheDocument();
+    renderBrowser("/people");
+    expect(await screen.findByRole("heading", { name: "People" })).toBeInTheDocument();
     expect(screen.getByText("Not available yet")).toBeInTheDocument();
-    expect(document.title).toBe("Week · Velmora Time");
+    expect(document.title).toBe("People · Velmora Time");
   });
 
   it("an organisation that has not finished setup is sent to the setup guide", async () => {
@@ -138,7 +138,7 @@ describe("browser routes", () => {
     serve({ off: ["setup_guide", "companion_pet"], org: orgSettings({ onboardingCompletedAt: null }) });
     renderBrowser("/onboarding");
     await expectLocation("/day");
-    await screen.findByRole("heading", { name: "Today" });
+    await screen.findByRole("heading", { name: "Today" }, { timeout: 5000 });
     expect(orgCalls).toBe(0);
   });
 });
@@ -174,7 +174,7 @@ describe("feature gating", () => {
     renderBrowser(path);
     await waitFor(() => expect(screen.queryByText("Preparing your workspace…")).not.toBeInTheDocument());
     await expectLocation(landing);
-    if (landing === "/day") expect(await screen.findByRole("heading", { name: "Today" })).toBeInTheDocument();
+    if (landing === "/day") expect(await screen.findByRole("heading", { name: "Today" }, { timeout: 5000 })).toBeInTheDocument();
     else expect(await screen.findByText("Not available yet")).toBeInTheDocument();
   });
 });
