@@ -3,7 +3,7 @@
 // today's progress. The full-width log-time face of /track comes later.
 import { Star } from "lucide-react";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
-import { useSearchParams } from "react-router";
+import { useNavigate, useSearchParams } from "react-router";
 import { Banner } from "../../components/Banner";
 import { Skeleton } from "../../components/Skeleton";
 import { PetWidget, type PetWidgetHandle } from "../../components/pet/PetWidget";
@@ -18,7 +18,9 @@ import { todayLocal } from "../../lib/format/dates";
 import { CompanionHeader } from "../../components/companion/CompanionHeader";
 import { CompanionFooter } from "../../components/companion/CompanionFooter";
 import { IdlePrompt } from "../../components/companion/IdlePrompt";
+import { SettingsPanel } from "../../components/companion/SettingsPanel";
 import { SyncIssuesBanner } from "../../components/companion/SyncIssuesBanner";
+import { signOut } from "../../lib/api/auth";
 import { useOutbox } from "../../lib/companion/useOutbox";
 import { runningTimerLabel } from "../../lib/companion/hostEvents";
 import { useCompanionHost } from "../../lib/companion/useCompanionHost";
@@ -88,10 +90,11 @@ function CompanionView() {
   const [storedIds, setStoredIds] = useState(readDisplayedIds);
   const [managerOpen, setManagerOpen] = useState(false);
   const [formOpen, setFormOpen] = useState(false);
-  const [, setSettingsOpen] = useState(false);
+  const [settingsOpen, setSettingsOpen] = useState(false);
   const [idleSeconds, setIdleSeconds] = useState<number | null>(null);
   const busyRef = useRef(false);
   const outbox = useOutbox();
+  const navigate = useNavigate();
   const pet = useRef<PetWidgetHandle>(null);
   const generation = useRef(0);
 
@@ -257,7 +260,13 @@ function CompanionView() {
   return (
     <main className="track-companion" aria-label="Track time">
       <CompanionHeader capabilities={capabilities} recording={!!running} onOpenSettings={() => setSettingsOpen(true)} />
-      {!loaded ? (
+      {settingsOpen ? (
+        <SettingsPanel
+          capabilities={capabilities}
+          onClose={() => setSettingsOpen(false)}
+          onSignOut={() => void signOut().then(() => navigate("/login"))}
+        />
+      ) : !loaded ? (
         <Skeleton rows={3} />
       ) : (
         <>

@@ -176,4 +176,15 @@ describe("the popover's header", () => {
     await userEvent.click(screen.getByRole("button", { name: "Close window" }));
     await waitFor(() => expect(host.facility).toHaveBeenCalledWith("window.hide", {}));
   });
+
+  it("lets the settings panel take the place of the body until it is closed", async () => {
+    serveCompanion();
+    renderTrack();
+    await ready("No timer running");
+    await userEvent.click(screen.getByRole("button", { name: "Settings" }));
+    expect(screen.getByRole("dialog", { name: "Settings" })).toBeInTheDocument();
+    expect(screen.queryByRole("button", { name: "Manage favourites" })).not.toBeInTheDocument();
+    await userEvent.click(screen.getByRole("button", { name: "Close settings" }));
+    expect(screen.getByRole("button", { name: "Manage favourites" })).toBeInTheDocument();
+  });
 });
