@@ -24,7 +24,15 @@ velmora_fuzz_target(bridge_router
     ${HOST_SRC}/lib/bridge/router.cpp
     ${HOST_SRC}/lib/keychain/keychain.cpp
     ${HOST_SRC}/lib/self_heal/frontend_health.cpp
-  INCLUDES ${HOST_SRC})
+    ${HOST_SRC}/lib/updater/install.cpp
+    ${HOST_SRC}/lib/updater/manifest.cpp
+    ${HOST_SRC}/lib/updater/minisign.cpp
+    ${HOST_SRC}/lib/updater/update_facility.cpp
+    ${HOST_SRC}/lib/updater/updater.cpp
+    ${HOST_SRC}/lib/updater/url_policy.cpp
+    ${HOST_SRC}/lib/updater/version.cpp
+  INCLUDES ${HOST_SRC}
+  LIBS sodium)
 
 # The accelerator texts of set_global_shortcut.
 velmora_fuzz_target(accelerator
@@ -42,3 +50,18 @@ velmora_fuzz_target(deep_link_query
   SOURCES targets/deep_link_query.cpp
     ${HOST_SRC}/lib/auth_deeplink/callback.cpp
   INCLUDES ${HOST_SRC})
+
+# Updates: the manifest fetched from the update endpoint, and the minisign
+# key (a build setting) and signatures (from the manifest) that guard it.
+velmora_fuzz_target(update_manifest
+  SOURCES targets/update_manifest.cpp
+    ${HOST_SRC}/lib/updater/manifest.cpp
+    ${HOST_SRC}/lib/updater/minisign.cpp
+    ${HOST_SRC}/lib/updater/version.cpp
+  INCLUDES ${HOST_SRC}
+  LIBS sodium)
+velmora_fuzz_target(minisign_parsers
+  SOURCES targets/minisign_parsers.cpp
+    ${HOST_SRC}/lib/updater/minisign.cpp
+  INCLUDES ${HOST_SRC}
+  LIBS sodium)

@@ -46,6 +46,17 @@ void Facilities::run(std::string_view op, const nlohmann::json& args, platform::
     } else {
       reply(fail("unknown operation: " + std::string(op)));
     }
+  } else if (op == "updater.check" || op == "updater.download_and_install" || op == "process.restart") {
+    if (updates_ == nullptr) return reply(fail("updates are not available"));
+    if (op == "updater.check") {
+      auto target = reader.optional_string("target");
+      if (!reader.ok()) return reply(fail(reader.error()));
+      updates_->check(*target, reply);
+    } else if (op == "updater.download_and_install") {
+      updates_->download_and_install(std::string(window.label()), reply);
+    } else {
+      updates_->restart(reply);
+    }
   } else {
     reply(fail("unknown operation: " + std::string(op)));
   }
