@@ -143,7 +143,7 @@ TEST_F(ApiTest, LockedEntriesRefuseWritesWithTheirReason) {
   const auto invoiced = createEntry(member_, entryBody(today()));
   const auto approved = createEntry(member_, entryBody(formatDate(utcDayOf(now_) - 7)));
   sql("UPDATE time_entries SET invoice_id = '" + newUuid() + "' WHERE id = '" + invoiced["id"].get<std::string>() + "'");
-  sql("INSERT INTO timesheet_approvals VALUES ('" + w_.orgA + "', '" + w_.member.id + "', '" +
+  sql("INSERT INTO timesheet_approvals (org_id, user_id, week_start, status) VALUES ('" + w_.orgA + "', '" + w_.member.id + "', '" +
       weekStart(utcDayOf(now_) - 7) + "', 'approved')");
 
   auto r = call("PATCH", "/api/time-entries/" + invoiced["id"].get<std::string>(), json{{"notes", "x"}}, member_);
@@ -456,6 +456,55 @@ TEST_F(ApiTest, DeeplyNestedExtraFieldsAreHarmless) {
 TEST_F(ApiTest, OversizedBodiesAreRefused) {
   auto r = call("POST", "/api/time-entries", std::string(api::App::kMaxBodyBytes + 1, ' '), member_);
   EXPECT_EQ(r.status, 413);
+}
+
+
+TEST_F(ApiTest, WeeklyApprovalSubmitApproveRejectAndLock) {
+  const std::string week = formatDate(weekStartOf(utcDayOf(now_), 1));
+  const auto entry = createEntry(member_, entryBody(today()));
+  const std::string entryId = entry["id"].get<std::string>();
+
+  // Only the first day of a week can be submitted.
+  EXPECT_EQ(call("POST", "/api/approvals/weeks/" + formatDate(weekStartOf(utcDayOf(now_), 1) + 1) + "/submit", "", member_).status, 400);
+  auto submitted = call("POST", "/api/approvals/weeks/" + week + "/submit", "", member_);
+  ASSERT_EQ(submitted.status, 200) << submitted.raw.body;
+  EXPECT_EQ(submitted.body["status"], "pending");
+  EXPECT_EQ(submitted.body["weekStart"], week);
+  EXPECT_TRUE(submitted.body["note"].is_null());
+  EXPECT_EQ(call("POST", "/api/approvals/weeks/" + week + "/submit", "", member_).body["code"], "ALREADY_PENDING");
+  const std::string id = submitted.body["id"].get<std::string>();
+
+  // Members see only their own weeks and cannot decide.
+  EXPECT_EQ(call("GET", "/api/approvals", "", member_).body.size(), 1u);
+  EXPECT_EQ(call("POST", "/api/approvals/" + id + "/approve", json{{"note", nullptr}}, member_).status, 403);
+  auto queue = call("GET", "/api/approvals?status=pending", "", manager_);
+  ASSERT_EQ(queue.body.size(), 1u);
+  EXPECT_EQ(queue.body[0]["userId"], w_.member.id);
+
+  // A rejection always carries a note; re-submitting returns the week to pending.
+  auto rejected = call("POST", "/api/approvals/" + id + "/reject", "{}", manager_);
+  EXPECT_EQ(rejected.body["status"], "rejected");
+  EXPECT_EQ(rejected.body["note"], "");
+  EXPECT_EQ(call("POST", "/api/approvals/weeks/" + week + "/submit", "", member_).body["status"], "pending");
+
+  auto approved = call("POST", "/api/approvals/" + id + "/approve", json{{"note", "Thanks"}}, manager_);
+  EXPECT_EQ(approved.body["status"], "approved");
+  EXPECT_EQ(approved.body["note"], "Thanks");
+  EXPECT_FALSE(approved.body["reviewedAt"].is_null());
+  EXPECT_EQ(call("POST", "/api/approvals/weeks/" + week + "/submit", "", member_).body["code"], "ALREADY_APPROVED");
+  auto refused = call("PATCH", "/api/time-entries/" + entryId, json{{"hours_seconds", 60}}, member_);
+  EXPECT_EQ(refused.status, 409);
+  EXPECT_EQ(refused.body["code"], "APPROVAL_LOCKED");
+  EXPECT_EQ(call("GET", "/api/approvals?user_id=" + w_.member.id + "&from=" + week + "&to=" + week, "", member_).body.size(), 1u);
+  EXPECT_EQ(call("POST", "/api/approvals/nope/approve", "{}", manager_).status, 404);
+}
+
+TEST_F(ApiTest, AWeekCannotBeSubmittedWhileATimerRuns) {
+  const std::string week = formatDate(weekStartOf(utcDayOf(now_), 1));
+  auto timer = entryBody(today());
+  timer.erase("hours_seconds");
+  ASSERT_EQ(call("POST", "/api/time-entries/timer/start", timer, member_).status / 100, 2);
+  EXPECT_EQ(call("POST", "/api/approvals/weeks/" + week + "/submit", "", member_).body["code"], "TIMER_RUNNING");
 }
 
 }  // namespace

@@ -51,6 +51,7 @@ App::App(Store& store, AppConfig config) : store_(store), config_(std::move(conf
   addTrackRoutes(routes_);
   addFavouriteRoutes(routes_);
   addTargetRoutes(routes_);
+  addApprovalRoutes(routes_);
 }
 
 bool App::originAllowed(const http::Request& req) const {

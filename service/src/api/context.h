@@ -82,5 +82,6 @@ void addTimeEntryRoutes(RouteTable& t);
 void addTrackRoutes(RouteTable& t);
 void addFavouriteRoutes(RouteTable& t);
 void addTargetRoutes(RouteTable& t);
+void addApprovalRoutes(RouteTable& t);
 
 }  // namespace velmora::api

@@ -235,6 +235,17 @@ struct Caller {
   bool isAdmin() const { return membership.role == "admin"; }
 };
 
+// One person's week put up for review: pending, approved or rejected.
+struct WeekApproval {
+  std::string id, orgId, userId, weekStart, status;
+  std::optional<std::int64_t> submittedAt, reviewedAt;
+  std::optional<std::string> note;
+};
+
+struct ApprovalFilter {
+  std::optional<std::string> userId, status, from, to;
+};
+
 struct GamePrefs {
   bool enabled = true;
   std::string petType;

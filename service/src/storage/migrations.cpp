@@ -290,6 +290,14 @@ CREATE TABLE game_prefs (
   PRIMARY KEY (org_id, user_id)
 );
 )sql",
+      R"sql(
+ALTER TABLE timesheet_approvals ADD COLUMN id TEXT;
+ALTER TABLE timesheet_approvals ADD COLUMN submitted_at INTEGER;
+ALTER TABLE timesheet_approvals ADD COLUMN reviewed_at INTEGER;
+ALTER TABLE timesheet_approvals ADD COLUMN note TEXT;
+UPDATE timesheet_approvals SET id = lower(hex(randomblob(16))) WHERE id IS NULL;
+CREATE UNIQUE INDEX timesheet_approvals_id ON timesheet_approvals(id);
+)sql",
   };
   return kMigrations;
 }

@@ -725,9 +725,51 @@ class SqliteRepo final : public Repo {
   }
   void setWeekApproval(const std::string& orgId, const std::string& userId, const std::string& weekStart,
                        const std::string& status) override {
-    db_.query("INSERT INTO timesheet_approvals (org_id, user_id, week_start, status) VALUES (?,?,?,?) "
+    db_.query("INSERT INTO timesheet_approvals (org_id, user_id, week_start, status, id) "
+              "VALUES (?,?,?,?,lower(hex(randomblob(16)))) "
               "ON CONFLICT (org_id, user_id, week_start) DO UPDATE SET status = excluded.status")
         .bind(orgId, userId, weekStart, status)
+        .run();
+  }
+  static constexpr const char* kApprovalColumns =
+      "SELECT id, org_id, user_id, week_start, status, submitted_at, reviewed_at, note FROM timesheet_approvals ";
+  template <typename Q>
+  static WeekApproval approvalRow(Q& q) {
+    return WeekApproval{q.text(0), q.text(1), q.text(2), q.text(3), q.text(4), q.optInt(5), q.optInt(6), q.optText(7)};
+  }
+  std::vector<WeekApproval> listWeekApprovals(const std::string& orgId, const ApprovalFilter& f) override {
+    auto q = db_.query(std::string(kApprovalColumns) +
+                       "WHERE org_id = ? AND (? IS NULL OR user_id = ?) AND (? IS NULL OR status = ?) "
+                       "AND (? IS NULL OR week_start >= ?) AND (? IS NULL OR week_start <= ?) "
+                       "ORDER BY week_start DESC, submitted_at DESC");
+    q.bind(orgId, f.userId, f.userId, f.status, f.status, f.from, f.from, f.to, f.to);
+    std::vector<WeekApproval> out;
+    while (q.step()) out.push_back(approvalRow(q));
+    return out;
+  }
+  std::optional<WeekApproval> findWeekApproval(const std::string& orgId, const std::string& id) override {
+    auto q = db_.query(std::string(kApprovalColumns) + "WHERE org_id = ? AND id = ?");
+    q.bind(orgId, id);
+    if (!q.step()) return std::nullopt;
+    return approvalRow(q);
+  }
+  WeekApproval submitWeekApproval(const std::string& orgId, const std::string& userId, const std::string& weekStart,
+                                  std::int64_t at) override {
+    db_.query("INSERT INTO timesheet_approvals (org_id, user_id, week_start, status, id, submitted_at) "
+              "VALUES (?,?,?,'pending',lower(hex(randomblob(16))),?) "
+              "ON CONFLICT (org_id, user_id, week_start) DO UPDATE SET status = 'pending', "
+              "submitted_at = excluded.submitted_at, reviewed_at = NULL")
+        .bind(orgId, userId, weekStart, at)
+        .run();
+    auto q = db_.query(std::string(kApprovalColumns) + "WHERE org_id = ? AND user_id = ? AND week_start = ?");
+    q.bind(orgId, userId, weekStart);
+    q.step();
+    return approvalRow(q);
+  }
+  void decideWeekApproval(const std::string& orgId, const std::string& id, const std::string& status,
+                          const std::optional<std::string>& note, std::int64_t at) override {
+    db_.query("UPDATE timesheet_approvals SET status = ?, note = ?, reviewed_at = ? WHERE org_id = ? AND id = ?")
+        .bind(status, note, at, orgId, id)
         .run();
   }
 
