@@ -140,6 +140,49 @@ test("hours typed into the Week grid become the Service's entries", async ({ pag
   await expect.poll(async () => (await weekEntries()).some((e) => e.id === madeByGrid.id)).toBe(false);
 });
 
+test("a submitted week approved by a manager refuses the member's later change with the lock text", async ({ page }) => {
+  await signInAs(page, /^member@/);
+  await page.goto("/week");
+  await page.getByRole("radio", { name: "All", exact: true }).check();
+  const grid = page.getByRole("table");
+  const cell = grid.getByRole("button", { name: /^Enter time for / }).filter({ hasText: /^\+$/ }).first();
+  const label = (await cell.getAttribute("aria-label"))!;
+  await cell.click();
+  await grid.getByRole("textbox", { name: label }).fill("2");
+  await page.keyboard.press("Enter");
+  await expect(grid.getByRole("button", { name: label })).toHaveText("2.0");
+
+  await page.getByRole("button", { name: "Submit week" }).click();
+  await expect(page.getByText("Pending review")).toBeVisible();
+  await expect(page.getByRole("button", { name: "Submit week" })).toBeHidden();
+
+  // The manager reviews the week in a fresh session.
+  await page.context().clearCookies();
+  await page.evaluate(() => localStorage.clear());
+  await signInAs(page, /^manager@/);
+  await page.goto("/approvals");
+  await page.getByRole("button", { name: "Review timesheet" }).first().click();
+  const dialog = page.getByRole("dialog", { name: /^Timesheet — / });
+  await expect(dialog.getByText("Hours by project")).toBeVisible();
+  await dialog.getByRole("textbox").fill("Looks good");
+  await dialog.getByRole("button", { name: "Approve" }).click();
+  await expect(dialog.getByText(/^Timesheet approved\. Your note will be shown to /)).toBeVisible();
+  await expectNoSeriousViolations(page);
+
+  await page.context().clearCookies();
+  await page.evaluate(() => localStorage.clear());
+  await signInAs(page, /^member@/);
+  await page.goto("/week");
+  await page.getByRole("radio", { name: "All", exact: true }).check();
+  await expect(page.getByText("Approved — Looks good")).toBeVisible();
+  await grid.getByRole("button", { name: label }).click();
+  await grid.getByRole("textbox", { name: label }).fill("3");
+  await page.keyboard.press("Enter");
+  await expect(page.getByText("This week has been approved and can no longer be changed.")).toBeVisible();
+  // The refused change is not kept: the cell shows what the Service holds.
+  await expect(grid.getByRole("button", { name: label })).toHaveText("2.0");
+});
+
 for (const theme of ["light", "dark"] as const) {
   for (const [width, height] of [
     [1280, 800],
