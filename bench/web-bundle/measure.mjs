@@ -6,7 +6,7 @@ import { dirname, join } from "node:path";
 import { gzipSync } from "node:zlib";
 
 const KB = 1024;
-const GOALS = { compactJsKb: 150, browserDayJsKb: 200, largestLazyChunkKb: 60 };
+const GOALS = { compactJsKb: 150, browserDayJsKb: 200, browserWeekJsKb: 200, largestLazyChunkKb: 60 };
 
 // The first page module found is the one the route shows; until a page is
 // built its route shows the shared not-available page.
@@ -23,7 +23,14 @@ const SURFACES = [
     key: "browserDay",
     goalKb: GOALS.browserDayJsKb,
     modules: ["src/app/BrowserApp.tsx"],
-    page: ["src/pages/time/DayPage.tsx", "src/app/NotYetAvailablePage.tsx"],
+    page: ["src/pages/time/day/DayPage.tsx", "src/pages/time/DayPage.tsx", "src/app/NotYetAvailablePage.tsx"],
+  },
+  {
+    name: "browser shell + Week (/week)",
+    key: "browserWeek",
+    goalKb: GOALS.browserWeekJsKb,
+    modules: ["src/app/BrowserApp.tsx"],
+    page: ["src/pages/time/week/WeekPage.tsx", "src/app/NotYetAvailablePage.tsx"],
   },
 ];
 

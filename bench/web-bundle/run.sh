@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Web bundle budget: gzip sizes of what the desktop compact view ("/track")
-# and the browser's "/day" load before the first interaction, and the
+# and the browser's "/day" and "/week" load before the first interaction, and the
 # largest lazily loaded chunk. Builds the client first unless --no-build.
 set -euo pipefail
 
