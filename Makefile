@@ -4,7 +4,7 @@ BUILD_DIR ?= build
 JOBS ?= 2
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps web cpp build run test bench fuzz clean
+.PHONY: all deps web cpp build run test bench fuzz update-package clean
 
 all: build
 
@@ -31,6 +31,13 @@ bench: build
 
 fuzz: deps
 	@bash fuzz/run.sh $(FUZZ_SECONDS)
+
+# Builds, signs and publishes an update of this tree for the Service's
+# --downloads folder: make update-package UPDATE_SECRET_KEY=path [UPDATE_DOWNLOADS=dir]
+UPDATE_DOWNLOADS ?= $(BUILD_DIR)/downloads
+update-package: web
+	@test -n "$(UPDATE_SECRET_KEY)" || { echo "update-package: set UPDATE_SECRET_KEY to a minisign secret key"; exit 1; }
+	BUILD_DIR=$(BUILD_DIR) JOBS=$(JOBS) bash scripts/update-package.sh "$(UPDATE_SECRET_KEY)" "$(UPDATE_DOWNLOADS)"
 
 clean:
 	rm -rf $(BUILD_DIR) web/dist

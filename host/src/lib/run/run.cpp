@@ -15,12 +15,17 @@
 #include "lib/run/window_layouts.hpp"
 #include "lib/run/periodic_thread.hpp"
 #include "lib/self_heal/frontend_health.hpp"
+#include "lib/self_heal/watchdog.hpp"
 #include "lib/shortcut/show_hide_shortcut.hpp"
 #include "lib/timer/ticker.hpp"
 #include "lib/timer/timer_commands.hpp"
 #include "lib/tray/popover_presenter.hpp"
 #include "lib/tray/tray_controller.hpp"
+#include "lib/updater/install.hpp"
+#include "lib/updater/update_facility.hpp"
+#include "lib/updater/updater.hpp"
 #include "lib/visibility/visibility_mode.hpp"
+#include "platform/linux/curl_http.hpp"
 #include "platform/linux/file_instance_lock.hpp"
 #include "platform/linux/gio_opener.hpp"
 #include "platform/linux/glib_scheduler.hpp"
@@ -40,6 +45,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace orvane_desktop_lib {
@@ -73,6 +79,9 @@ struct Host {
   GlibScheduler scheduler;
   std::unique_ptr<SecretKeychain> keychain;
   std::unique_ptr<XdgAutostart> autostart;
+  platform::linux_desktop::CurlHttp http;
+  std::unique_ptr<updater::Updater> updater;
+  std::unique_ptr<updater::UpdateFacility> updates;
   ManagedState state;
   bridge::CommandTable commands;
   std::unique_ptr<bridge::Facilities> facilities;
@@ -152,8 +161,17 @@ void build_tray(Host& host) {
 
 // The setup step: runs once on the main thread before the event loop starts.
 void setup(Host& host) {
-  // Updater registration and the start-up watchdog (self_heal::arm) come
-  // first as their features arrive.
+  // This program has started, so the one it replaced is no longer needed.
+  updater::remove_previous_program(host.updater->settings().executable_path);
+  self_heal::arm(
+      host.state.frontend_health,
+      [&host] {
+        self_heal::try_update(
+            *host.updater,
+            [&host] { return platform::linux_desktop::restart_process(host.updater->settings().executable_path); },
+            self_heal::log_to_stderr);
+      },
+      self_heal::log_to_stderr);
 
   build_tray(host);
 
@@ -232,7 +250,20 @@ int run_application(const config::BuildConfig& config, const assets::AssetTable&
     if (host.shell) auth_deeplink::emit_callback(*host.shell, callback);
   });
   auth_deeplink::register_commands(host.commands, *host.loopback);
-  host.facilities = std::make_unique<bridge::Facilities>(config, host.opener, host.autostart.get());
+  // The updater, registered before the setup step arms the watchdog that uses it.
+  host.updater = std::make_unique<updater::Updater>(
+      updater::UpdaterSettings{config.update_endpoint, config.update_public_key, config.version, executable_path()},
+      host.http);
+  host.updates = std::make_unique<updater::UpdateFacility>(updater::UpdateFacility::Parts{
+      *host.updater,
+      [](updater::UpdateFacility::Task task) { std::thread(std::move(task)).detach(); },
+      [](updater::UpdateFacility::Task task) { platform::linux_desktop::post_to_main(std::move(task)); },
+      [&host](nlohmann::json payload) {
+        if (host.shell) host.shell->emit_to_all(updater::kProgressEvent, std::move(payload));
+      },
+      [&host] { return platform::linux_desktop::restart_process(host.updater->settings().executable_path); }});
+  host.facilities =
+      std::make_unique<bridge::Facilities>(config, host.opener, host.autostart.get(), host.updates.get());
   host.router = std::make_unique<bridge::Router>(host.commands, *host.facilities);
 
   GError* error = nullptr;
