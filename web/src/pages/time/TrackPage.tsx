@@ -22,6 +22,8 @@ import { SettingsPanel } from "../../components/companion/SettingsPanel";
 import { SyncIssuesBanner } from "../../components/companion/SyncIssuesBanner";
 import { signOut } from "../../lib/api/auth";
 import { useOutbox } from "../../lib/companion/useOutbox";
+import { ReviewCard } from "./track/ReviewCard";
+import { mergeById, reviewSpan, spanContains, type ReviewRange } from "./track/review";
 import { runningTimerLabel } from "../../lib/companion/hostEvents";
 import { useCompanionHost } from "../../lib/companion/useCompanionHost";
 import { isDesktopHost } from "../../lib/host/bridge";
@@ -40,7 +42,7 @@ import {
   type ProjectRecord,
   type TaskAssignmentRecord,
 } from "../../lib/time/catalogueApi";
-import { resolveUnknownProjects, runningEntry, writeErrorText } from "../../lib/time/entryRules";
+import { lockReasonOf, resolveUnknownProjects, runningEntry, writeErrorText } from "../../lib/time/entryRules";
 import type { Favourite, TimeEntry } from "../../lib/time/model";
 import {
   buildQuickAddChips,
@@ -91,6 +93,8 @@ function CompanionView() {
   const [managerOpen, setManagerOpen] = useState(false);
   const [formOpen, setFormOpen] = useState(false);
   const [settingsOpen, setSettingsOpen] = useState(false);
+  const [range, setRange] = useState<ReviewRange>("day");
+  const [anchor, setAnchor] = useState(todayLocal);
   const [idleSeconds, setIdleSeconds] = useState<number | null>(null);
   const busyRef = useRef(false);
   const outbox = useOutbox();
@@ -102,14 +106,17 @@ function CompanionView() {
     if (!userId) return;
     const request = ++generation.current;
     const today = todayLocal();
-    const [todayEntries, favouriteList] = await Promise.all([
-      listTimeEntries({ from: today, to: today, user_id: userId }),
+    const span = reviewSpan(range, anchor);
+    // Today is always loaded too: the running timer must be found whichever range is reviewed.
+    const [rangeEntries, todayEntries, favouriteList] = await Promise.all([
+      listTimeEntries({ from: span.from, to: span.to, user_id: userId }),
+      spanContains(span, today) ? Promise.resolve([]) : listTimeEntries({ from: today, to: today, user_id: userId }),
       listFavourites(),
     ]);
     if (request !== generation.current) return;
-    setEntries(todayEntries);
+    setEntries(mergeById(rangeEntries, todayEntries));
     setFavourites(favouriteList);
-  }, [userId]);
+  }, [userId, range, anchor]);
 
   useEffect(() => {
     if (!userId) return;
@@ -316,6 +323,30 @@ function CompanionView() {
               />
             )}
           </section>
+          <ReviewCard
+            range={range}
+            anchor={anchor}
+            entries={entries.filter((e) => !e.isRunning && spanContains(reviewSpan(range, anchor), e.spentDate))}
+            running={running}
+            names={names}
+            lockOf={(entry) => lockReasonOf(entry)}
+            busy={busy}
+            onRange={setRange}
+            onAnchor={setAnchor}
+            onStartFrom={(entry) =>
+              void act(() =>
+                startTimer({
+                  project_id: entry.projectId,
+                  task_id: entry.taskId,
+                  phase_id: entry.phaseId ?? null,
+                  spent_date: todayLocal(),
+                  notes: entry.notes ?? null,
+                }),
+              )
+            }
+            onStop={() => void act(stopTimer)}
+            onChanged={() => void reload().catch(() => {})}
+          />
           <DailyProgressCard />
         </>
       )}
