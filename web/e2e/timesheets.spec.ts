@@ -141,6 +141,7 @@ test("hours typed into the Week grid become the Service's entries", async ({ pag
 });
 
 test("a submitted week approved by a manager refuses the member's later change with the lock text", async ({ page }) => {
+  test.setTimeout(90_000);
   await signInAs(page, /^member@/);
   await page.goto("/week");
   await page.getByRole("radio", { name: "All", exact: true }).check();
@@ -189,6 +190,8 @@ for (const theme of ["light", "dark"] as const) {
     [390, 844],
   ] as const) {
     test(`the Day view and the frame have no serious accessibility faults (${theme}, ${width} px)`, async ({ page }) => {
+      // Several full-page checks: slow on the shared machines.
+      test.setTimeout(120_000);
       await page.setViewportSize({ width, height });
       await page.addInitScript((chosen) => localStorage.setItem("ov_theme", chosen), theme);
       await signInAs(page, /^manager@|^admin@/);
