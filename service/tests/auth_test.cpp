@@ -112,6 +112,22 @@ TEST_F(AuthTest, CallbackErrorsReachTheAppOrTheLoginPage) {
   }
 }
 
+TEST_F(AuthTest, SignInPageLetsBrowsersNameItsOriginOnTheForm) {
+  auto page = call("GET", "/api/auth/smartsheet/start?region=us");
+  ASSERT_EQ(page.status, 200);
+  // Under "no-referrer" a browser posts the form with "Origin: null", which
+  // the same-origin check refuses; this policy makes it send the page's own.
+  EXPECT_EQ(page.raw.get("Referrer-Policy"), "same-origin");
+  EXPECT_NE(page.raw.body.find("<meta name=\"referrer\" content=\"same-origin\">"), std::string::npos);
+
+  const std::string form = "attempt=" + attemptToken(page.raw.body) + "&email=member%40alpha.test";
+  EXPECT_EQ(call("POST", "/api/auth/smartsheet/callback", form, "", {{"origin", "null"}}).status, 403);
+  auto done = call("POST", "/api/auth/smartsheet/callback", form, "",
+                   {{"origin", "http://127.0.0.1:8787"}, {"sec-fetch-site", "same-origin"}});
+  EXPECT_EQ(done.status, 303) << done.raw.body;
+  EXPECT_EQ(done.raw.get("Location"), "/day");
+}
+
 TEST_F(AuthTest, NativeStartWithoutProofKeyIsRefused) {
   EXPECT_EQ(call("GET", "/api/auth/smartsheet/start?region=us&client=desktop").status, 400);
   EXPECT_EQ(call("GET", "/api/auth/smartsheet/start?region=ca").status, 400);

@@ -128,7 +128,7 @@ http::Response htmlReply(int status, const std::string& html) {
   r.set("Cache-Control", "no-store");
   r.set("Content-Security-Policy", auth::kPageCsp);
   r.set("X-Frame-Options", "DENY");
-  r.set("Referrer-Policy", "no-referrer");
+  r.set("Referrer-Policy", auth::kPageReferrerPolicy);
   r.body = html;
   return r;
 }

@@ -34,7 +34,7 @@ const char* kStyle =
 std::string page(const std::string& title, const std::string& content) {
   return "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\">"
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
-         "<meta name=\"referrer\" content=\"no-referrer\"><title>" +
+         "<meta name=\"referrer\" content=\"" + std::string(kPageReferrerPolicy) + "\"><title>" +
          htmlEscape(title) + "</title><style>" + kStyle + "</style></head><body><main>" + content +
          "</main></body></html>";
 }
