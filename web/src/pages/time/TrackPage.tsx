@@ -42,6 +42,8 @@ import {
   type ProjectRecord,
   type TaskAssignmentRecord,
 } from "../../lib/time/catalogueApi";
+import { listApprovals } from "../../lib/time/approvalsApi";
+import { weekStartOf } from "../../lib/format/dates";
 import { lockReasonOf, resolveUnknownProjects, runningEntry, writeErrorText } from "../../lib/time/entryRules";
 import type { Favourite, TimeEntry } from "../../lib/time/model";
 import {
@@ -95,6 +97,8 @@ function CompanionView() {
   const [settingsOpen, setSettingsOpen] = useState(false);
   const [range, setRange] = useState<ReviewRange>("day");
   const [anchor, setAnchor] = useState(todayLocal);
+  const [approvalByWeek, setApprovalByWeek] = useState<Record<string, string>>({});
+  const approvalsOn = features.enabled("approvals");
   const [idleSeconds, setIdleSeconds] = useState<number | null>(null);
   const busyRef = useRef(false);
   const outbox = useOutbox();
@@ -108,15 +112,18 @@ function CompanionView() {
     const today = todayLocal();
     const span = reviewSpan(range, anchor);
     // Today is always loaded too: the running timer must be found whichever range is reviewed.
-    const [rangeEntries, todayEntries, favouriteList] = await Promise.all([
+    const [rangeEntries, todayEntries, favouriteList, approvals] = await Promise.all([
       listTimeEntries({ from: span.from, to: span.to, user_id: userId }),
       spanContains(span, today) ? Promise.resolve([]) : listTimeEntries({ from: today, to: today, user_id: userId }),
       listFavourites(),
+      // Approvals only lock rows; without them the rows simply stay editable.
+      approvalsOn ? listApprovals({ user_id: userId, from: span.from, to: span.to }).catch(() => []) : Promise.resolve([]),
     ]);
     if (request !== generation.current) return;
+    setApprovalByWeek(Object.fromEntries(approvals.map((a) => [a.weekStart, a.status])));
     setEntries(mergeById(rangeEntries, todayEntries));
     setFavourites(favouriteList);
-  }, [userId, range, anchor]);
+  }, [userId, range, anchor, approvalsOn]);
 
   useEffect(() => {
     if (!userId) return;
@@ -329,7 +336,7 @@ function CompanionView() {
             entries={entries.filter((e) => !e.isRunning && spanContains(reviewSpan(range, anchor), e.spentDate))}
             running={running}
             names={names}
-            lockOf={(entry) => lockReasonOf(entry)}
+            lockOf={(entry) => lockReasonOf(entry, approvalByWeek[weekStartOf(entry.spentDate, 1)])}
             busy={busy}
             onRange={setRange}
             onAnchor={setAnchor}

@@ -1,7 +1,7 @@
 import { screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { http, HttpResponse } from "msw";
-import { todayLocal, addDaysIso } from "../../../lib/format/dates";
+import { addDaysIso, todayLocal, weekStartOf } from "../../../lib/format/dates";
 import { clearSession } from "../../../lib/session/session";
 import { server, setupMswServer } from "../../../test/msw";
 import { signIn } from "../../../test/fixtures";
@@ -59,6 +59,17 @@ describe("the review card", () => {
     expect(within(dialog).getByText("This permanently removes Acme's entry.")).toBeInTheDocument();
     await userEvent.click(within(dialog).getByRole("button", { name: "Delete entry" }));
     await waitFor(() => expect(deleted).toBe("free"));
+  });
+
+  it("locks the rows of an approved week", async () => {
+    serveCompanion({
+      entries: [entry({ id: "a", spentDate: today, hoursSeconds: 60 })],
+      approvals: [{ id: "w", userId: "u", weekStart: weekStartOf(today, 1), status: "approved" }],
+    });
+    renderTrack();
+    expect(await screen.findByText(/This week has been approved and can no longer be changed\./)).toBeInTheDocument();
+    expect(screen.queryByRole("button", { name: /^Edit entry/ })).not.toBeInTheDocument();
+    expect(screen.getByRole("button", { name: "Start timer from entry: Acme" })).toBeEnabled();
   });
 
   it("reviews an earlier day, still finds today's running timer, and leaves it out of that day's list", async () => {

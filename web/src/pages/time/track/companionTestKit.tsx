@@ -89,16 +89,18 @@ export interface FakeService {
   starts: Record<string, unknown>[];
   stops: number;
   patches: { id: string; body: Record<string, unknown> }[];
+  approvals: { id: string; userId: string; weekStart: string; status: "pending" | "approved" | "rejected" }[];
 }
 
 /** Answers the companion's reads from `state` and records its timer writes. */
 export function serveCompanion(initial: Partial<FakeService> = {}): FakeService {
-  const state: FakeService = { entries: [], favourites: [], starts: [], stops: 0, patches: [], ...initial };
+  const state: FakeService = { entries: [], favourites: [], starts: [], stops: 0, patches: [], approvals: [], ...initial };
   server.use(
     http.get(`${API}/time-entries`, () => HttpResponse.json(state.entries)),
     http.get(`${API}/favourites`, () => HttpResponse.json(state.favourites)),
     http.get(`${API}/projects`, () => HttpResponse.json([{ id: "p1", name: "Acme", isActive: true }])),
     http.get(`${API}/tasks`, () => HttpResponse.json([{ id: "t1", name: "Build" }])),
+    http.get(`${API}/approvals`, () => HttpResponse.json(state.approvals)),
     http.get(`${API}/phases`, () => HttpResponse.json([])),
     http.get(`${API}/task-assignments`, () => HttpResponse.json([])),
     http.get(`${API}/orgs/me`, () => HttpResponse.json(orgSettings())),
