@@ -10,7 +10,6 @@ import { PetWidget, type PetWidgetHandle } from "../../components/pet/PetWidget"
 import { DailyProgressCard } from "../../components/time/DailyProgressCard";
 import { DisplayedFavouritesDialog } from "../../components/time/DisplayedFavouritesDialog";
 import { FavouriteForm } from "../../components/time/FavouriteForm";
-import { QuickAddStrip } from "../../components/time/QuickAddStrip";
 import { RunningTimerEditControl } from "../../components/time/RunningTimerEditControl";
 import { TimerHero } from "../../components/time/TimerHero";
 import { useQuickAddShortcuts } from "../../components/time/useQuickAddShortcuts";
@@ -22,6 +21,7 @@ import { SettingsPanel } from "../../components/companion/SettingsPanel";
 import { SyncIssuesBanner } from "../../components/companion/SyncIssuesBanner";
 import { signOut } from "../../lib/api/auth";
 import { useOutbox } from "../../lib/companion/useOutbox";
+import { FavouriteRows } from "./track/FavouriteRows";
 import { ReviewCard } from "./track/ReviewCard";
 import { mergeById, reviewSpan, spanContains, type ReviewRange } from "./track/review";
 import { runningTimerLabel } from "../../lib/companion/hostEvents";
@@ -309,7 +309,7 @@ function CompanionView() {
             ) : shown.length === 0 ? (
               <p className="track-companion__empty">No favourites selected for this installation.</p>
             ) : (
-              <QuickAddStrip chips={chips} onSelect={startChip} />
+              <FavouriteRows favourites={shown} running={running} busy={busy} onStart={startFavourite} />
             )}
             <div className="track-companion__actions">
               <button type="button" className="button button--secondary" onClick={() => setManagerOpen(true)}>

@@ -5,7 +5,7 @@ import { addDaysIso, todayLocal, weekStartOf } from "../../../lib/format/dates";
 import { clearSession } from "../../../lib/session/session";
 import { server, setupMswServer } from "../../../test/msw";
 import { signIn } from "../../../test/fixtures";
-import { API, entry, installFakeHost, removeFakeHost, renderTrack, serveCompanion } from "./companionTestKit";
+import { API, entry, favourite, installFakeHost, removeFakeHost, renderTrack, serveCompanion } from "./companionTestKit";
 
 setupMswServer();
 beforeEach(() => {
@@ -95,5 +95,22 @@ describe("the review card", () => {
     expect(screen.getByText("Recording")).toBeInTheDocument();
     expect(screen.getAllByRole("button", { name: "Stop timer" })).toHaveLength(1);
     expect(screen.getByRole("button", { name: "Today" })).toBeInTheDocument();
+  });
+});
+
+describe("the favourites card", () => {
+  it("starts a favourite by name, marks unavailable ones and hides the start of the one running", async () => {
+    const service = serveCompanion({
+      entries: [entry({ id: "run", spentDate: today, taskId: "t9", isRunning: true, timerStartedAt: new Date().toISOString() })],
+      favourites: [favourite("f1", { label: "Deep work" }), favourite("f2", { unavailableReason: "Project archived" }), favourite("f3", { taskId: "t9" })],
+    });
+    renderTrack();
+    const unavailable = await screen.findByRole("button", { name: "Unavailable" });
+    expect(unavailable).toBeDisabled();
+    expect(unavailable).toHaveAttribute("title", "Project archived");
+    expect(screen.getAllByRole("button", { name: /^Start favourite/ })).toHaveLength(1);
+    await userEvent.click(screen.getByRole("button", { name: "Start favourite: Deep work" }));
+    await waitFor(() => expect(service.starts).toHaveLength(1));
+    expect(service.starts[0]).toMatchObject({ task_id: "t1", spent_date: today });
   });
 });
