@@ -26,7 +26,8 @@ import { ReviewCard } from "./track/ReviewCard";
 import { mergeById, reviewSpan, spanContains, type ReviewRange } from "./track/review";
 import { runningTimerLabel } from "../../lib/companion/hostEvents";
 import { useCompanionHost } from "../../lib/companion/useCompanionHost";
-import { isDesktopHost } from "../../lib/host/bridge";
+import { PRODUCT_NAME } from "../../lib/documentTitle";
+import { hostWindow, isDesktopHost } from "../../lib/host/bridge";
 import { currentSurface } from "../../lib/surface";
 import { useOrgFeatures } from "../../lib/org/OrgFeatureProvider";
 import { useSession } from "../../lib/session/useSession";
@@ -102,6 +103,13 @@ function CompanionView() {
   const [idleSeconds, setIdleSeconds] = useState<number | null>(null);
   const busyRef = useRef(false);
   const outbox = useOutbox();
+
+  // Inside the shell the companion is the whole application, so it carries the product's name.
+  useEffect(() => {
+    if (!capabilities.desktopChrome) return;
+    document.title = PRODUCT_NAME;
+    hostWindow.setTitle(PRODUCT_NAME).catch(() => undefined);
+  }, [capabilities.desktopChrome]);
   const navigate = useNavigate();
   const pet = useRef<PetWidgetHandle>(null);
   const generation = useRef(0);

@@ -172,6 +172,8 @@ describe("the popover's header", () => {
     fireEvent.mouseDown(screen.getByRole("button", { name: "Settings" }), { button: 0 });
     await waitFor(() => expect(host.facility.mock.calls.filter(([op]) => op === "window.start_dragging")).toHaveLength(1));
     expect(status.closest("header")).toHaveAttribute("title", "Drag to move window");
+    expect(document.title).toBe("Velmora Time");
+    expect(host.facility).toHaveBeenCalledWith("window.set_title", { title: "Velmora Time" });
 
     await userEvent.click(screen.getByRole("button", { name: "Close window" }));
     await waitFor(() => expect(host.facility).toHaveBeenCalledWith("window.hide", {}));
