@@ -31,8 +31,7 @@ async function setFeatures(page: Page, features: Record<string, boolean>) {
 
 test("the refresh cookie becomes a session at start-up, the real feature settings drive the gates, and sign-out ends it", async ({ page }) => {
   await signInAsDemoPerson(page);
-  await expect(page.getByRole("heading", { name: "Day" })).toBeVisible();
-  await expect(page.getByText("Not available yet", { exact: true })).toBeVisible();
+  await expect(page.getByRole("heading", { name: "Today", exact: true })).toBeVisible();
   await expect(page).toHaveURL(/\/day$/);
   await expect(page).toHaveTitle("Day · Velmora Time");
   expect(await page.evaluate(() => localStorage.getItem("ov_user"))).toContain('"email"');
@@ -42,7 +41,7 @@ test("the refresh cookie becomes a session at start-up, the real feature setting
   try {
     await page.goto("/invoices");
     await expect(page).toHaveURL(/\/day$/);
-    await expect(page.getByRole("heading", { name: "Day" })).toBeVisible();
+    await expect(page.getByRole("heading", { name: "Today", exact: true })).toBeVisible();
     await page.goto("/settings/phases");
     await expect(page.getByRole("heading", { name: "Phases" })).toBeVisible();
     await expect(page).toHaveTitle("Phases · Velmora Time");
@@ -53,7 +52,7 @@ test("the refresh cookie becomes a session at start-up, the real feature setting
   await expect(page.getByRole("heading", { name: "Invoices" })).toBeVisible();
 
   // Signing out ends the session and leads to sign-in.
-  await page.getByRole("button", { name: "Sign out" }).click();
+  await page.getByRole("button", { name: "Sign out" }).first().click();
   await expect(page).toHaveURL(/\/login$/);
   await page.goto("/week");
   await expect(page).toHaveURL(/\/login\?from=%2Fweek$/);
