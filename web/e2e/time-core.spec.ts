@@ -1,7 +1,7 @@
 import { expect, test, type Page } from "@playwright/test";
 
 // The compact Track view against the real Service: a favourite saved from
-// the form becomes chip 1, the "1" key starts it, its clock runs, and
+// the form is listed first, the "1" key starts it, its clock runs, and
 // stopping it moves today's progress.
 
 async function signInAs(page: Page, emailPattern: RegExp) {
@@ -19,7 +19,7 @@ async function signInAs(page: Page, emailPattern: RegExp) {
   expect(callback.status()).toBeLessThan(400);
 }
 
-test("a favourite saved in the form is chip 1, the 1 key starts it, the clock runs and stopping moves today's progress", async ({ page }) => {
+test("a favourite saved in the form is listed first, the 1 key starts it, the clock runs and stopping moves today's progress", async ({ page }) => {
   await signInAs(page, /^member@/);
   await page.goto("/track?compact=1");
 
@@ -36,9 +36,9 @@ test("a favourite saved in the form is chip 1, the 1 key starts it, the clock ru
   await form.getByRole("button", { name: "Save as favourite" }).click();
   await expect(form).toBeHidden();
 
-  const chips = page.getByRole("group", { name: "Quick add" }).getByRole("button");
-  await expect(chips.first()).toHaveAccessibleName("Website redesign · Build · Development");
-  await expect(chips.first()).toHaveAttribute("aria-keyshortcuts", "1");
+  const favourites = page.getByRole("region", { name: "Favourites" });
+  await expect(favourites.getByRole("listitem").first()).toContainText("Website redesign");
+  await expect(favourites.getByRole("button", { name: /^Start favourite: / }).first()).toBeEnabled();
 
   await page.keyboard.press("1");
   await expect(page.getByRole("status").filter({ hasText: "Recording" })).toBeVisible();
@@ -49,7 +49,7 @@ test("a favourite saved in the form is chip 1, the 1 key starts it, the clock ru
   expect(first).toMatch(/^0:3\d:\d\d$/);
   await expect.poll(() => clock.getAttribute("data-clock-value"), { timeout: 10_000 }).not.toBe(first);
 
-  await page.getByRole("button", { name: "Stop timer" }).click();
+  await page.getByRole("button", { name: "Stop timer" }).first().click();
   await expect(page.getByRole("status").filter({ hasText: "No timer running" })).toBeVisible();
   await expect(total).not.toHaveAttribute("aria-label", totalBefore!);
   await expect(total).toHaveAttribute("aria-label", /0:30 logged|0:3\d logged/);
