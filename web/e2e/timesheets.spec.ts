@@ -55,6 +55,11 @@ test("a member adds, copies, edits and deletes entries on the Day view", async (
   await page.goto("/day");
   await expect(page.getByRole("heading", { name: "Today", level: 1 })).toBeVisible();
   const entries = page.getByRole("list", { name: "Entries" });
+  // Other tests may already have logged time today for this person: count from what is there.
+  const listTitle = page.getByRole("heading", { name: /^Today · \d+ entr(y|ies)$/ });
+  await expect(listTitle).toBeVisible();
+  const before = Number(/· (\d+)/.exec((await listTitle.textContent()) ?? "")?.[1]);
+  const titled = (n: number) => `Today · ${n} ${n === 1 ? "entry" : "entries"}`;
 
   await page.getByRole("button", { name: "Add entry" }).first().click();
   const form = page.getByRole("form", { name: "Add entry" });
@@ -68,18 +73,18 @@ test("a member adds, copies, edits and deletes entries on the Day view", async (
   await form.getByLabel("Hours").fill("1:30");
   await form.getByRole("button", { name: "Enter time" }).click();
   await expect(form).toBeHidden();
-  await expect(entries.getByRole("listitem")).toHaveCount(1);
-  await expect(entries).toContainText("Header layout");
-  await expect(entries).toContainText("1:30");
+  await expect(entries.getByRole("listitem")).toHaveCount(before + 1);
+  const header = entries.getByRole("listitem").filter({ hasText: "Header layout" });
+  await expect(header).toContainText("1:30");
 
-  await entries.getByRole("button", { name: /^Copy entry: Website redesign, Build/ }).click();
+  await header.getByRole("button", { name: /^Copy entry: Website redesign, Build/ }).click();
   const copy = page.getByRole("form", { name: "Copy entry" });
   await expect(copy.getByLabel("Hours")).toHaveValue("1:30");
   await copy.getByLabel("Notes").fill("Footer layout");
   await copy.getByRole("button", { name: "Save copy" }).click();
   await expect(copy).toBeHidden();
-  await expect(entries.getByRole("listitem")).toHaveCount(2);
-  await expect(page.getByRole("heading", { name: "Today · 2 entries" })).toBeVisible();
+  await expect(entries.getByRole("listitem")).toHaveCount(before + 2);
+  await expect(page.getByRole("heading", { name: titled(before + 2) })).toBeVisible();
 
   const footer = entries.getByRole("listitem").filter({ hasText: "Footer layout" });
   await footer.getByRole("button", { name: /^Edit entry:/ }).click();
@@ -92,8 +97,8 @@ test("a member adds, copies, edits and deletes entries on the Day view", async (
   const confirm = page.getByRole("alertdialog", { name: "Delete this entry?" });
   await expect(confirm).toContainText("This removes Footer layout (0:45). This can’t be undone.");
   await confirm.getByRole("button", { name: "Delete" }).click();
-  await expect(entries.getByRole("listitem")).toHaveCount(1);
-  await expect(page.getByRole("heading", { name: "Today · 1 entry" })).toBeVisible();
+  await expect(entries.getByRole("listitem")).toHaveCount(before + 1);
+  await expect(page.getByRole("heading", { name: titled(before + 1) })).toBeVisible();
 
   // What the page shows is what the Service holds.
   const held = await serviceEntries(page);
