@@ -1,23 +1,9 @@
-import { expect, test, type Page } from "@playwright/test";
+import { expect, test } from "@playwright/test";
+import { signInAs } from "./devSignIn";
 
 // The compact Track view against the real Service: a favourite saved from
 // the form is listed first, the "1" key starts it, its clock runs, and
 // stopping it moves today's progress.
-
-async function signInAs(page: Page, emailPattern: RegExp) {
-  const start = await page.request.get("/api/auth/smartsheet/start?region=us");
-  const html = await start.text();
-  const attempt = /name="attempt" value="([^"]+)"/.exec(html)?.[1];
-  const emails = [...html.matchAll(/name="email" value="([^"]+)"/g)].map((m) => m[1]!);
-  const email = emails.find((e) => emailPattern.test(e));
-  expect(attempt && email, "the development sign-in form lists the demo person").toBeTruthy();
-  const callback = await page.request.post("/api/auth/smartsheet/callback", {
-    form: { attempt: attempt!, email: email! },
-    maxRedirects: 0,
-  });
-  expect(callback.status()).toBeGreaterThanOrEqual(300);
-  expect(callback.status()).toBeLessThan(400);
-}
 
 test("a favourite saved in the form is listed first, the 1 key starts it, the clock runs and stopping moves today's progress", async ({ page }) => {
   await signInAs(page, /^member@/);

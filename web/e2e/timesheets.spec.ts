@@ -1,24 +1,10 @@
 import AxeBuilder from "@axe-core/playwright";
 import { expect, test, type Page } from "@playwright/test";
+import { signInAs } from "./devSignIn";
 
 // Timesheets against the real Service: the Day view's add, copy, edit and
 // delete; the frame and Day page pass an accessibility check in both themes
 // at desktop and phone widths.
-
-async function signInAs(page: Page, emailPattern: RegExp) {
-  const start = await page.request.get("/api/auth/smartsheet/start?region=us");
-  const html = await start.text();
-  const attempt = /name="attempt" value="([^"]+)"/.exec(html)?.[1];
-  const emails = [...html.matchAll(/name="email" value="([^"]+)"/g)].map((m) => m[1]!);
-  const email = emails.find((e) => emailPattern.test(e));
-  expect(attempt && email, "the development sign-in form lists the demo person").toBeTruthy();
-  const callback = await page.request.post("/api/auth/smartsheet/callback", {
-    form: { attempt: attempt!, email: email! },
-    maxRedirects: 0,
-  });
-  expect(callback.status()).toBeGreaterThanOrEqual(300);
-  expect(callback.status()).toBeLessThan(400);
-}
 
 interface HeldEntry {
   id: string;
