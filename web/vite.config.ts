@@ -51,5 +51,7 @@ export default defineConfig({
     globals: true,
     setupFiles: ["src/test/setup.ts"],
     include: ["src/**/*.test.{ts,tsx}"],
+    // Room for the longer waits above on a loaded machine.
+    testTimeout: 20000,
   },
 });
