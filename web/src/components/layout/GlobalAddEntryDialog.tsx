@@ -17,6 +17,8 @@ import {
 } from "../../lib/time/catalogueApi";
 import { listActiveProjects } from "../../lib/time/timesheetsApi";
 import { groupByProject } from "../../pages/time/day/dayData";
+import { useEntryFormLookups } from "../../pages/time/day/useEntryFormLookups";
+import { useOrgFeatures } from "../../lib/org/OrgFeatureProvider";
 
 export const PROJECT_UNAVAILABLE_TEXT = "This project is no longer available for time entry.";
 export const ENTRY_FORM_FAILED_TEXT = "Could not load the entry form. Please try again.";
@@ -39,6 +41,13 @@ export function GlobalAddEntryDialog({ projectId, onClose }: { projectId: string
   const [date] = useState(() => todayLocal());
   const [state, setState] = useState<State>({ kind: "loading" });
   const [attempt, setAttempt] = useState(0);
+  const features = useOrgFeatures();
+  // Work items are kept while the dialog is open; the budget is asked again on every choice.
+  const lookups = useEntryFormLookups({
+    workItems: features.enabled("smartsheet.sheet_tracking"),
+    budgets: features.enabled("budget_warnings"),
+    cacheBudgetsByMonth: false,
+  });
 
   const load = useCallback(async (): Promise<State> => {
     try {
@@ -90,6 +99,9 @@ export function GlobalAddEntryDialog({ projectId, onClose }: { projectId: string
         timerRunning={data.timerRunning}
         mayAddUnassigned={manager}
         assignedProjectIds={data.assignedIds}
+        workItemsByProject={lookups.workItemsByProject}
+        budgetStatus={lookups.budgetStatus}
+        onSelectionChange={lookups.onSelectionChange}
         onSaved={() => {}}
         onClose={onClose}
       />

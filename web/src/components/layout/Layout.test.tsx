@@ -34,6 +34,8 @@ function serve({ off = ["companion_pet"] as string[], running = false, myWork = 
     http.get(`${API}/tasks`, () => HttpResponse.json([{ id: "t1", name: "Design" }])),
     http.get(`${API}/clients`, () => HttpResponse.json([])),
     http.get(`${API}/clients/summary`, () => HttpResponse.json([])),
+    http.get(`${API}/work-items`, () => HttpResponse.json([])),
+    http.get(`${API}/projects/:id/budget-status`, () => HttpResponse.json({ budgetBy: "none", project: { warnLevel: "none" } })),
     http.get(`${API}/time-entries`, () =>
       HttpResponse.json(
         running
@@ -175,6 +177,9 @@ describe("global add-entry dialog", () => {
       http.get(`${API}/time-entries/timer/current`, () => HttpResponse.json(null)),
       http.get(`${API}/phases`, () => (failPhases ? HttpResponse.json({ error: "down" }, { status: 500 }) : HttpResponse.json([]))),
       http.get(`${API}/task-assignments`, () => HttpResponse.json([])),
+      http.get(`${API}/projects/:id/budget-status`, () =>
+        HttpResponse.json({ budgetBy: "project_hours", project: { warnLevel: "red", remainingSeconds: -1800 } }),
+      ),
       http.get(`${API}/projects`, ({ request }) =>
         HttpResponse.json(new URL(request.url).searchParams.get("mine") ? [projects[0]] : projects),
       ),
@@ -193,5 +198,7 @@ describe("global add-entry dialog", () => {
     expect(within(form).getByLabelText("Project")).toHaveValue("p2");
     // Admins are warned when adding time to a project they are not assigned to.
     expect(within(form).getByText("You are not included in this project. Your role still allows you to add time.")).toBeInTheDocument();
+    // The preselected project's budget is read for today.
+    expect(await within(form).findByText("Project is over budget. Over by 0:30.")).toBeInTheDocument();
   });
 });

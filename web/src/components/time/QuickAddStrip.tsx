@@ -8,10 +8,12 @@ interface Props {
   onSaveFavourite?: () => void;
   saveDisabled?: boolean;
   onManageFavourites?: () => void;
+  /** The save pill's text, e.g. while a save is in flight. */
+  saveLabel?: string;
 }
 
 /** Favourites and recents as numbered pills; keys 1–9 come from useQuickAddShortcuts. */
-export function QuickAddStrip({ chips, onSelect, onSaveFavourite, saveDisabled = false, onManageFavourites }: Props) {
+export function QuickAddStrip({ chips, onSelect, onSaveFavourite, saveDisabled = false, onManageFavourites, saveLabel = "Save as favourite" }: Props) {
   if (chips.length === 0 && !onSaveFavourite) return null;
   const hasFavourite = chips.some((chip) => chip.source === "favourite");
   return (
@@ -46,7 +48,7 @@ export function QuickAddStrip({ chips, onSelect, onSaveFavourite, saveDisabled =
           disabled={saveDisabled}
           onClick={onSaveFavourite}
         >
-          Save as favourite
+          {saveLabel}
         </button>
       )}
       {onManageFavourites && hasFavourite && (

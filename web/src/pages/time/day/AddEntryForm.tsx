@@ -1,10 +1,11 @@
-import { useId, useMemo, useState, type FormEvent } from "react";
+import { useEffect, useId, useMemo, useState, type FormEvent } from "react";
 import { Banner } from "../../../components/Banner";
 import { Modal } from "../../../components/Modal";
 import { QuickAddStrip } from "../../../components/time/QuickAddStrip";
 import { useQuickAddShortcuts } from "../../../components/time/useQuickAddShortcuts";
 import { formatDuration, parseDuration } from "../../../lib/format/duration";
-import { createTimeEntry, startTimer } from "../../../lib/time/api";
+import { createFavourite, createTimeEntry, startTimer } from "../../../lib/time/api";
+import type { BudgetStatus } from "../../../lib/time/budgetApi";
 import type { ActivityRecord, PhaseRecord, ProjectRecord, TaskAssignmentRecord } from "../../../lib/time/catalogueApi";
 import {
   BILLABLE_HINT,
@@ -14,13 +15,20 @@ import {
   TIMER_ALREADY_RUNNING,
   billablePreview,
   eligibleActivities,
+  selectionForWorkItem,
+  workItemPath,
+  workItemsForPhase,
   writeErrorText,
 } from "../../../lib/time/entryRules";
-import type { TimeEntry } from "../../../lib/time/model";
+import { SAVED_AS_FAVOURITE, favouriteFromSelection, favouriteSaveErrorText } from "../../../lib/time/favouriteSelection";
+import type { Favourite, TimeEntry, WorkItem } from "../../../lib/time/model";
 import type { QuickAddChip } from "../../../lib/time/quickAdd";
+import { BudgetWarnings } from "./BudgetWarnings";
 
 export const NOT_INCLUDED_WARNING = "You are not included in this project. Your role still allows you to add time.";
 const UNAVAILABLE_PROJECT = "Unavailable project";
+export const NO_WORK_ITEMS_FOUND = "No work items found for this project.";
+export const WORK_ITEM_WITHOUT_ACTIVITY = "Selected work item has no associated activity";
 
 export interface AddEntryFormProps {
   date: string;
@@ -40,10 +48,19 @@ export interface AddEntryFormProps {
   /** Managers may add time to projects they are not assigned to; they are warned. */
   mayAddUnassigned?: boolean;
   assignedProjectIds?: ReadonlySet<string>;
+  /** Work items of the projects read so far; a project with items requires one. */
+  workItemsByProject?: Readonly<Record<string, readonly WorkItem[]>>;
+  /** Budget status of the chosen project for the chosen date's month. */
+  budgetStatus?: BudgetStatus;
+  /** Told the chosen project and date whenever either changes. */
+  onSelectionChange?: (projectId: string, date: string) => void;
+  /** Offers "Save as favourite" when given. */
+  onFavouriteSaved?: (favourite: Favourite) => void;
 }
 
 interface Selection {
   projectId: string;
+  workItemId: string;
   phaseId: string;
   activityId: string;
   hours: string;
@@ -57,6 +74,7 @@ function initialSelection(props: AddEntryFormProps): Selection {
     const e = copyOf.entry;
     return {
       projectId: e.projectId,
+      workItemId: e.workItemId ?? "",
       phaseId: e.phaseId ?? "",
       activityId: e.taskId,
       hours: formatDuration(e.hoursSeconds),
@@ -64,7 +82,7 @@ function initialSelection(props: AddEntryFormProps): Selection {
       date: e.spentDate.slice(0, 10),
     };
   }
-  const empty = { projectId: "", phaseId: "", activityId: "", hours: "", notes: "", date };
+  const empty = { projectId: "", workItemId: "", phaseId: "", activityId: "", hours: "", notes: "", date };
   const projectId = props.initialProjectId;
   if (!projectId || !projects.some((p) => p.id === projectId)) return empty;
   const phaseId = (phasesByProject[projectId] ?? []).some((ph) => ph.id === props.initialPhaseId) ? props.initialPhaseId! : "";
@@ -89,7 +107,20 @@ export function AddEntryForm(props: AddEntryFormProps) {
   );
   const [busy, setBusy] = useState<"save" | "timer" | undefined>();
   const [error, setError] = useState<string | undefined>();
+  const [savingFavourite, setSavingFavourite] = useState(false);
+  const [favouriteNote, setFavouriteNote] = useState<{ ok: boolean; text: string } | undefined>();
   const activityId = useId();
+  const workItemFieldId = useId();
+  const { onSelectionChange, onFavouriteSaved } = props;
+
+  useEffect(() => {
+    onSelectionChange?.(form.projectId, form.date);
+  }, [onSelectionChange, form.projectId, form.date]);
+
+  const projectWorkItems = props.workItemsByProject?.[form.projectId] ?? [];
+  const hasWorkItems = projectWorkItems.length > 0;
+  const offeredWorkItems = workItemsForPhase(projectWorkItems, form.phaseId);
+  const defaultActivityId = activities.find((a) => a.isDefault && !a.archivedAt)?.id;
 
   const phases = sortedPhases(phasesByProject[form.projectId] ?? []);
   const assignments = useMemo(
@@ -114,6 +145,7 @@ export function AddEntryForm(props: AddEntryFormProps) {
     const favourite = chip.source === "favourite";
     set({
       projectId: chip.projectId,
+      workItemId: "",
       phaseId: chip.phaseId ?? "",
       activityId: chip.taskId,
       hours: favourite && chip.defaultDurationSeconds ? formatDuration(chip.defaultDurationSeconds) : "",
@@ -122,10 +154,18 @@ export function AddEntryForm(props: AddEntryFormProps) {
   };
   useQuickAddShortcuts(chips, !busy, chooseChip);
 
+  const chooseWorkItem = (id: string) => {
+    const item = projectWorkItems.find((w) => w.id === id);
+    if (!item) return set({ workItemId: "", phaseId: "", activityId: "" });
+    const next = selectionForWorkItem(item, defaultActivityId, form.activityId);
+    set({ workItemId: item.id, phaseId: next.phaseId, activityId: next.taskId });
+  };
+
   const validate = (): string | undefined => {
-    if (!form.projectId) return "Choose a project";
-    if (!form.activityId) return "Choose an activity";
-    if (!form.date) return "Choose a date";
+    if (!form.date) return "Select a date";
+    if (!form.projectId) return "Select a project";
+    if (hasWorkItems && !form.workItemId) return "Select a work item";
+    if (!form.activityId) return hasWorkItems ? WORK_ITEM_WITHOUT_ACTIVITY : "Select an activity";
     return undefined;
   };
 
@@ -133,7 +173,7 @@ export function AddEntryForm(props: AddEntryFormProps) {
     project_id: form.projectId,
     task_id: form.activityId,
     phase_id: form.phaseId || null,
-    work_item_id: null,
+    work_item_id: hasWorkItems && form.workItemId ? form.workItemId : null,
     notes: form.notes.trim() === "" ? null : form.notes,
   });
 
@@ -171,20 +211,51 @@ export function AddEntryForm(props: AddEntryFormProps) {
     }
   };
 
+  const saveFavourite = async () => {
+    const made = favouriteFromSelection({
+      ...form,
+      projectName: project?.name ?? extraProject?.name,
+      phaseName,
+      activityName: activity?.name,
+    });
+    if ("problem" in made) return setFavouriteNote({ ok: false, text: made.problem });
+    setSavingFavourite(true);
+    setFavouriteNote(undefined);
+    try {
+      const favourite = await createFavourite(made.favourite);
+      setFavouriteNote({ ok: true, text: SAVED_AS_FAVOURITE });
+      onFavouriteSaved?.(favourite);
+    } catch (failure) {
+      setFavouriteNote({ ok: false, text: favouriteSaveErrorText(failure) });
+    }
+    setSavingFavourite(false);
+  };
+
+  const typedSeconds = parseDuration(form.hours);
   const copyMode = !!copyOf;
   return (
     <Modal title={copyMode ? "Copy entry" : "Add entry"} onClose={onClose} className="add-entry">
       <form className="add-entry__form" onSubmit={submit} aria-label={copyMode ? "Copy entry" : "Add entry"} noValidate>
         {timerRunning && <Banner variant="info">A timer is running — you can still log a separate completed entry.</Banner>}
         {error && <Banner variant="danger">{error}</Banner>}
-        {chips.length > 0 && <QuickAddStrip chips={chips} onSelect={chooseChip} onManageFavourites={props.onManageFavourites} />}
+        {(chips.length > 0 || onFavouriteSaved) && (
+          <QuickAddStrip
+            chips={chips}
+            onSelect={chooseChip}
+            onManageFavourites={props.onManageFavourites}
+            onSaveFavourite={onFavouriteSaved ? () => void saveFavourite() : undefined}
+            saveDisabled={savingFavourite || !form.projectId || !form.activityId}
+            saveLabel={savingFavourite ? "Saving favourite…" : undefined}
+          />
+        )}
+        {favouriteNote && <Banner variant={favouriteNote.ok ? "success" : "danger"}>{favouriteNote.text}</Banner>}
         <label className="field">
           <span className="field__label">Project</span>
           <select
             className="field__control"
             value={form.projectId}
             data-autofocus
-            onChange={(e) => set({ projectId: e.target.value, phaseId: "", activityId: "" })}
+            onChange={(e) => set({ projectId: e.target.value, workItemId: "", phaseId: "", activityId: "" })}
           >
             <option value="">— select —</option>
             {extraProject && <option value={extraProject.id}>{extraProject.name}</option>}
@@ -199,7 +270,7 @@ export function AddEntryForm(props: AddEntryFormProps) {
         {phases.length > 0 && (
           <label className="field">
             <span className="field__label">Phase</span>
-            <select className="field__control" value={form.phaseId} onChange={(e) => set({ phaseId: e.target.value, activityId: "" })}>
+            <select className="field__control" value={form.phaseId} onChange={(e) => set({ phaseId: e.target.value, workItemId: "", activityId: "" })}>
               <option value="">No phase</option>
               {phases.map((ph) => (
                 <option key={ph.id} value={ph.id}>
@@ -209,21 +280,42 @@ export function AddEntryForm(props: AddEntryFormProps) {
             </select>
           </label>
         )}
-        <div className="field">
-          <label className="field__label" htmlFor={activityId}>
-            Activity
-          </label>
-          <select id={activityId} className="field__control" value={form.activityId} onChange={(e) => set({ activityId: e.target.value })} disabled={!form.projectId}>
-            <option value="">— select —</option>
-            {offered.map((a) => (
-              <option key={a.id} value={a.id}>
-                {a.name}
-              </option>
-            ))}
-          </select>
-          {form.projectId && !choice.projectHasAssignments && <span className="field__hint">{NO_ACTIVITIES_ASSIGNED}</span>}
-          {form.projectId && choice.phaseHasNone && <span className="field__hint">{NO_ACTIVITIES_FOR_PHASE}</span>}
-        </div>
+        {hasWorkItems && (
+          <div className="field">
+            <label className="field__label" htmlFor={workItemFieldId}>
+              Work Item
+            </label>
+            <select id={workItemFieldId} className="field__control" value={form.workItemId} onChange={(e) => chooseWorkItem(e.target.value)}>
+              <option value="">— select —</option>
+              {offeredWorkItems.map((item) => (
+                <option key={item.id} value={item.id}>
+                  {workItemPath(item)}
+                </option>
+              ))}
+            </select>
+            {offeredWorkItems.length === 0 && <span className="field__hint">{NO_WORK_ITEMS_FOUND}</span>}
+          </div>
+        )}
+        {!hasWorkItems && (
+          <div className="field">
+            <label className="field__label" htmlFor={activityId}>
+              Activity
+            </label>
+            <select id={activityId} className="field__control" value={form.activityId} onChange={(e) => set({ activityId: e.target.value })} disabled={!form.projectId}>
+              <option value="">— select —</option>
+              {offered.map((a) => (
+                <option key={a.id} value={a.id}>
+                  {a.name}
+                </option>
+              ))}
+            </select>
+            {form.projectId && !choice.projectHasAssignments && <span className="field__hint">{NO_ACTIVITIES_ASSIGNED}</span>}
+            {form.projectId && choice.phaseHasNone && <span className="field__hint">{NO_ACTIVITIES_FOR_PHASE}</span>}
+          </div>
+        )}
+        {props.budgetStatus && form.projectId && (
+          <BudgetWarnings status={props.budgetStatus} phaseId={form.phaseId} activityId={form.activityId} typedSeconds={typedSeconds} billable={billable} />
+        )}
         <div className="add-entry__row">
           <label className="field">
             <span className="field__label">Date</span>

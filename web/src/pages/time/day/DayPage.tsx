@@ -36,6 +36,7 @@ import { listActiveProjects } from "../../../lib/time/timesheetsApi";
 import { AddEntryForm } from "./AddEntryForm";
 import { dayTotals, groupByProject, withRunningTimer } from "./dayData";
 import { EntryRow } from "./EntryRow";
+import { useEntryFormLookups } from "./useEntryFormLookups";
 import "./day.css";
 
 const REFRESH_MS = 10_000;
@@ -85,6 +86,11 @@ export default function DayPage() {
   const [managingFavourites, setManagingFavourites] = useState(false);
   const [now, setNow] = useState(() => Date.now());
   const { recents, reload: reloadRecents } = useRecentEntries();
+  const lookups = useEntryFormLookups({
+    workItems: features.enabled("smartsheet.sheet_tracking"),
+    budgets: features.enabled("budget_warnings"),
+    cacheBudgetsByMonth: true,
+  });
   const clock = useClockPreferences(userId);
   const pet = useRef<PetWidgetHandle>(null);
   const latest = useRef(0);
@@ -344,6 +350,13 @@ export default function DayPage() {
           onManageFavourites={() => setManagingFavourites(true)}
           mayAddUnassigned={manager}
           assignedProjectIds={catalogue.assignedIds}
+          workItemsByProject={lookups.workItemsByProject}
+          budgetStatus={lookups.budgetStatus}
+          onSelectionChange={lookups.onSelectionChange}
+          onFavouriteSaved={() => {
+            void loadFavourites();
+            reloadRecents();
+          }}
           onSaved={afterWrite}
           onClose={() => setDialog(undefined)}
         />
