@@ -104,3 +104,21 @@ describe("settings in a browser", () => {
     expect(screen.getByRole("link", { name: "Support" })).toHaveAttribute("href", expect.stringMatching(/\/contact$/));
   });
 });
+
+describe("settings on a phone", () => {
+  const phone = surfaceCapabilities(true, "Mozilla/5.0 (iPhone; CPU iPhone OS 17_0)");
+
+  it.each([
+    ["granted", "Timer notifications are enabled."],
+    ["denied", "Notifications are still off. Allow them in Android settings, then try again."],
+  ])("asks for notification permission (%s) and offers no desktop preferences", async (answer, text) => {
+    const host = installFakeHost({ "app.version": "2.0.0", "notification.request_permission": answer });
+    renderPanel(phone);
+    expect(await screen.findByText("2.0.0")).toBeInTheDocument();
+    expect(screen.queryByRole("checkbox", { name: "Launch at login" })).not.toBeInTheDocument();
+    expect(screen.getByRole("link", { name: "Support" })).toBeInTheDocument();
+    await userEvent.click(screen.getByRole("button", { name: "Enable notifications" }));
+    expect(await screen.findByText(text)).toBeInTheDocument();
+    expect(host.facility).toHaveBeenCalledWith("notification.request_permission", {});
+  });
+});

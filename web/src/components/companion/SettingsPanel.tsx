@@ -5,6 +5,7 @@ import { X } from "lucide-react";
 import { useEffect, useId, useRef, useState, type ReactNode } from "react";
 import { privacyPolicyUrl, supportUrl } from "../../lib/auth/settings";
 import { idleMinutesText, shortcutChoices, VISIBILITY_CHOICES } from "../../lib/companion/settingsOptions";
+import { hostNotifications } from "../../lib/companion/useTimerNotification";
 import {
   readIdleMinutes,
   readShortcut,
@@ -18,7 +19,7 @@ import { hostApp, hostAutostart, hostSucceeds, isDesktopHost } from "../../lib/h
 import type { SurfaceCapabilities } from "../../lib/surface";
 import "./companion.css";
 
-type Row = "autostart" | "idle" | "visibility" | "shortcut";
+type Row = "autostart" | "idle" | "visibility" | "shortcut" | "notifications";
 
 interface Props {
   capabilities: SurfaceCapabilities;
@@ -102,6 +103,13 @@ export function SettingsPanel({ capabilities, onClose, onSignOut, updateControls
       return ok;
     }, ["Shortcut updated.", "That shortcut is unavailable. Your previous shortcut is still active."]);
 
+  const enableNotifications = async () => {
+    setPending("notifications");
+    const answer = await hostNotifications.requestPermission().catch(() => "undecided");
+    setMessage(answer === "granted" ? "Timer notifications are enabled." : "Notifications are still off. Allow them in Android settings, then try again.");
+    setPending(null);
+  };
+
   const shortcuts = shortcutChoices();
   const shortcutOffered = shortcuts.some((c) => c.value === shortcut);
 
@@ -180,6 +188,16 @@ export function SettingsPanel({ capabilities, onClose, onSignOut, updateControls
             </select>
           </label>
         </>
+      )}
+
+      {capabilities.mobileTimerNotifications && (
+        <div className="companion-settings__row">
+          <h3 className="companion-settings__label">Timer notifications</h3>
+          <p>While a timer runs, Velmora Time shows its status and a Stop action in your device notifications.</p>
+          <button type="button" className="button button--secondary" disabled={pending === "notifications"} onClick={() => void enableNotifications()}>
+            {pending === "notifications" ? "Checking…" : "Enable notifications"}
+          </button>
+        </div>
       )}
 
       <p className="companion-settings__inline">
