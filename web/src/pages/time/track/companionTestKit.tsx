@@ -84,6 +84,16 @@ export function favourite(id: string, overrides: Record<string, unknown> = {}) {
 }
 
 export interface FakeService {
+  projects: { id: string; name: string; isActive?: boolean }[];
+  tasks: Record<string, unknown>[];
+  phases: Record<string, unknown>[];
+  assignments: Record<string, unknown>[];
+  workItems: Record<string, unknown>[];
+  myWork: { configured: boolean; reportName: string | null; items: Record<string, unknown>[] };
+  /** Bodies of POST /time-entries. */
+  creates: Record<string, unknown>[];
+  /** Bodies of POST /favourites. */
+  favouriteCreates: Record<string, unknown>[];
   entries: ReturnType<typeof entry>[];
   favourites: ReturnType<typeof favourite>[];
   starts: Record<string, unknown>[];
@@ -94,15 +104,52 @@ export interface FakeService {
 
 /** Answers the companion's reads from `state` and records its timer writes. */
 export function serveCompanion(initial: Partial<FakeService> = {}): FakeService {
-  const state: FakeService = { entries: [], favourites: [], starts: [], stops: 0, patches: [], approvals: [], ...initial };
+  const state: FakeService = {
+    projects: [{ id: "p1", name: "Acme", isActive: true }],
+    tasks: [{ id: "t1", name: "Build" }],
+    phases: [],
+    assignments: [],
+    workItems: [],
+    myWork: { configured: false, reportName: null, items: [] },
+    creates: [],
+    favouriteCreates: [],
+    entries: [],
+    favourites: [],
+    starts: [],
+    stops: 0,
+    patches: [],
+    approvals: [],
+    ...initial,
+  };
   server.use(
     http.get(`${API}/time-entries`, () => HttpResponse.json(state.entries)),
     http.get(`${API}/favourites`, () => HttpResponse.json(state.favourites)),
-    http.get(`${API}/projects`, () => HttpResponse.json([{ id: "p1", name: "Acme", isActive: true }])),
-    http.get(`${API}/tasks`, () => HttpResponse.json([{ id: "t1", name: "Build" }])),
+    http.get(`${API}/projects`, () => HttpResponse.json(state.projects)),
+    http.get(`${API}/tasks`, () => HttpResponse.json(state.tasks)),
     http.get(`${API}/approvals`, () => HttpResponse.json(state.approvals)),
-    http.get(`${API}/phases`, () => HttpResponse.json([])),
-    http.get(`${API}/task-assignments`, () => HttpResponse.json([])),
+    http.get(`${API}/phases`, () => HttpResponse.json(state.phases)),
+    http.get(`${API}/task-assignments`, () => HttpResponse.json(state.assignments)),
+    http.get(`${API}/work-items`, () => HttpResponse.json(state.workItems)),
+    http.get(`${API}/smartsheet/my-work-report/items`, () => HttpResponse.json(state.myWork)),
+    http.post(`${API}/time-entries`, async ({ request }) => {
+      const body = (await request.json()) as Record<string, unknown>;
+      state.creates.push(body);
+      const created = entry({ id: `c${state.creates.length}`, projectId: body.project_id, taskId: body.task_id, hoursSeconds: body.hours_seconds });
+      state.entries = [...state.entries, created];
+      return HttpResponse.json(created);
+    }),
+    http.post(`${API}/favourites`, async ({ request }) => {
+      const body = (await request.json()) as Record<string, unknown>;
+      state.favouriteCreates.push(body);
+      const created = favourite(`f${90 + state.favouriteCreates.length}`, { projectId: body.project_id, taskId: body.task_id, label: body.label });
+      state.favourites = [...state.favourites, created];
+      return HttpResponse.json(created);
+    }),
+    http.post(`${API}/favourites/reorder`, async ({ request }) => {
+      const { ids } = (await request.json()) as { ids: string[] };
+      state.favourites = ids.map((id) => state.favourites.find((f) => f.id === id)!).filter(Boolean);
+      return new HttpResponse(null, { status: 204 });
+    }),
     http.get(`${API}/orgs/me`, () => HttpResponse.json(orgSettings())),
     http.get(`${BROWSER_API}/orgs/me`, () => HttpResponse.json(orgSettings())),
     http.get(`${API}/me/daily-progress`, () => HttpResponse.json({ totalTargetSeconds: 0, totalLoggedSeconds: 0 })),
@@ -110,7 +157,14 @@ export function serveCompanion(initial: Partial<FakeService> = {}): FakeService 
     http.post(`${API}/time-entries/timer/start`, async ({ request }) => {
       const body = (await request.json()) as Record<string, unknown>;
       state.starts.push(body);
-      const started = entry({ id: `e${state.entries.length + 2}`, projectId: body.project_id, taskId: body.task_id, isRunning: true, timerStartedAt: new Date().toISOString() });
+      const elapsed = typeof body.hours_seconds === "number" ? body.hours_seconds : 0;
+      const started = entry({
+        id: `e${state.entries.length + 2}`,
+        projectId: body.project_id,
+        taskId: body.task_id,
+        isRunning: true,
+        timerStartedAt: new Date(Date.now() - elapsed * 1000).toISOString(),
+      });
       state.entries = [...state.entries.map((e) => ({ ...e, isRunning: false })), started];
       return HttpResponse.json(started);
     }),
