@@ -29,14 +29,15 @@ describe("the update prompt", () => {
     fake = installFakeUpdater({ version: "1.5.0" });
     const dialog = await openPrompt();
     expect(dialog).toHaveAccessibleDescription("A new version (1.5.0) of Velmora Time is ready to install.");
-    expect(within(dialog).getByRole("button", { name: "Later — auto-update in 10 hours" })).toHaveFocus();
+    // Focus moves in the dialog's effect, which may run just after the dialog appears.
+    await waitFor(() => expect(within(dialog).getByRole("button", { name: "Later — auto-update in 10 hours" })).toHaveFocus());
     const updateNow = within(dialog).getByRole("button", { name: "Update now" });
     expect(updateNow).toHaveAccessibleDescription("Normally takes about 10 seconds.");
 
     await userEvent.click(updateNow);
     await waitFor(() => expect(fake.installing()).toBe(true));
     expect(dialog).toHaveAccessibleDescription("Updating to 1.5.0…");
-    expect(dialog).toHaveFocus();
+    await waitFor(() => expect(dialog).toHaveFocus());
     expect(progressBar().value).toBe(0);
     expect(within(dialog).getByText("0% — the app will restart automatically.")).toBeInTheDocument();
 
@@ -73,7 +74,7 @@ describe("the update prompt", () => {
     act(() => fake.failInstall("signature does not verify"));
 
     expect(await within(dialog).findByRole("alert")).toHaveTextContent("Update failed to install.");
-    expect(within(dialog).getByRole("button", { name: "Later" })).toHaveFocus();
+    await waitFor(() => expect(within(dialog).getByRole("button", { name: "Later" })).toHaveFocus());
     // The footer says it too, with its own way to retry.
     expect(screen.getAllByRole("alert")).toHaveLength(2);
     expect(screen.getByRole("button", { name: "Retry" })).toBeInTheDocument();
