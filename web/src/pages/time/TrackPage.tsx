@@ -17,7 +17,9 @@ import { NotificationWarning } from "../../components/companion/NotificationWarn
 import { SettingsPanel } from "../../components/companion/SettingsPanel";
 import { SyncIssuesBanner } from "../../components/companion/SyncIssuesBanner";
 import { signOut } from "../../lib/api/auth";
+import { isAndroidUserAgent } from "../../lib/companion/androidBack";
 import { runningTimerLabel } from "../../lib/companion/hostEvents";
+import { useAndroidBack } from "../../lib/companion/useAndroidBack";
 import { useCompanionHost } from "../../lib/companion/useCompanionHost";
 import { useOutbox } from "../../lib/companion/useOutbox";
 import { useStopRequests } from "../../lib/companion/useStopRequests";
@@ -125,6 +127,11 @@ function CompanionView() {
     running ? { label: runningLabel, timerStartedAt: running.timerStartedAt } : null,
   );
   useStopRequests(capabilities.surface === "mobile-app", loaded, !!running, stopRunning);
+  useAndroidBack(
+    capabilities.surface === "mobile-app" && isAndroidUserAgent(navigator.userAgent),
+    { settingsOpen, favouritesOpen: managerOpen, entryFormOpen: formOpen },
+    { closeSettings: () => setSettingsOpen(false), closeFavourites: () => setManagerOpen(false), closeEntryForm: () => setFormOpen(false) },
+  );
 
   const discardIdle = async (idle: number) => {
     if (!running) return;

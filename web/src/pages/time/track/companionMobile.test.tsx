@@ -79,7 +79,7 @@ describe("the companion on a phone", () => {
     const service = serveCompanion({ entries: [running()] });
     renderTrack();
     await screen.findAllByRole("button", { name: "Stop timer" });
-    await waitFor(() => expect(host.listenerCount()).toBe(1));
+    await waitFor(() => expect(host.listenerCount()).toBe(2));
     host.answers.take_pending_native_events = [{ type: "timer-stop-requested" }];
     act(() => {
       host.emit("timer-stop-requested");
@@ -88,5 +88,22 @@ describe("the companion on a phone", () => {
     await waitFor(() => expect(service.stops).toBe(1));
     await waitFor(() => expect(screen.queryByRole("button", { name: "Stop timer" })).not.toBeInTheDocument());
     expect(service.stops).toBe(1);
+  });
+
+  it("closes the topmost panel on Android's back button and goes to the background from home", async () => {
+    serveCompanion();
+    renderTrack();
+    await userEvent.click(await screen.findByRole("button", { name: "Add time" }));
+    await userEvent.click(screen.getByRole("button", { name: "Settings" }));
+    await waitFor(() => expect(host.listenerCount()).toBe(2));
+
+    act(() => host.emit("android-back-button"));
+    expect(screen.queryByRole("dialog", { name: "Settings" })).not.toBeInTheDocument();
+    expect(screen.getByRole("button", { name: "Close entry form" })).toBeInTheDocument();
+    act(() => host.emit("android-back-button"));
+    expect(await screen.findByRole("button", { name: "Add time" })).toHaveAttribute("aria-expanded", "false");
+    expect(host.calls("move_app_to_background")).toEqual([]);
+    act(() => host.emit("android-back-button"));
+    await waitFor(() => expect(host.calls("move_app_to_background")).toHaveLength(1));
   });
 });

@@ -1,3 +1,4 @@
+import { compactAndroidBackAction } from "./androidBack";
 import { holdsStopRequest } from "./stopRequests";
 import { notificationDescription, notificationStartedAtMs, permissionAnswer } from "./timerNotification";
 
@@ -39,5 +40,16 @@ describe("stop requests among the shell's pending events", () => {
     [{ type: "timer-stop-requested" }, false],
   ])("%j holds one: %s", (events, expected) => {
     expect(holdsStopRequest(events)).toBe(expected);
+  });
+});
+
+describe("the Android back button", () => {
+  it.each([
+    [{ settingsOpen: true, favouritesOpen: true, entryFormOpen: true }, "close-settings"],
+    [{ settingsOpen: false, favouritesOpen: true, entryFormOpen: true }, "close-favourites"],
+    [{ settingsOpen: false, favouritesOpen: false, entryFormOpen: true }, "close-manual"],
+    [{ settingsOpen: false, favouritesOpen: false, entryFormOpen: false }, "home"],
+  ])("with %j open: %s", (panels, action) => {
+    expect(compactAndroidBackAction(panels)).toBe(action);
   });
 });
