@@ -53,8 +53,8 @@ export function useCompanionHost(surface: Surface, state: CompanionHostState, ac
   }, [desktop, loaded, recentsKey]);
 
   useEffect(() => {
-    // The mobile shell's stop requests need a drain of its native queue,
-    // which this hook does not do; only the desktop's events are heard here.
+    // The mobile shell's stop requests need a drain of its native queue
+    // (useStopRequests); only the desktop's events are heard here.
     if (!desktop) return;
     const events = companionEvents(surface);
     let wanted = true;

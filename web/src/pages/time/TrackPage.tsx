@@ -2,7 +2,7 @@
 // companion view: the running timer, this installation's favourites with
 // the entry form, and the day's or week's review. The full-width log-time
 // face of /track comes later.
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useMemo, useRef, useState } from "react";
 import { useNavigate, useSearchParams } from "react-router";
 import { Banner } from "../../components/Banner";
 import { Skeleton } from "../../components/Skeleton";
@@ -16,6 +16,8 @@ import { IdlePrompt } from "../../components/companion/IdlePrompt";
 import { NotificationWarning } from "../../components/companion/NotificationWarning";
 import { SettingsPanel } from "../../components/companion/SettingsPanel";
 import { SyncIssuesBanner } from "../../components/companion/SyncIssuesBanner";
+import { CompanionUpdateFooter } from "../../components/companion/update/CompanionUpdateFooter";
+import { CompanionUpdateSettings } from "../../components/companion/update/CompanionUpdateSettings";
 import { signOut } from "../../lib/api/auth";
 import { isAndroidUserAgent } from "../../lib/companion/androidBack";
 import { runningTimerLabel } from "../../lib/companion/hostEvents";
@@ -24,20 +26,21 @@ import { useCompanionHost } from "../../lib/companion/useCompanionHost";
 import { useOutbox } from "../../lib/companion/useOutbox";
 import { useStopRequests } from "../../lib/companion/useStopRequests";
 import { useTimerNotification } from "../../lib/companion/useTimerNotification";
-import { PRODUCT_NAME } from "../../lib/documentTitle";
-import { hostWindow, isDesktopHost } from "../../lib/host/bridge";
+import { isDesktopHost } from "../../lib/host/bridge";
 import { useOrgFeatures } from "../../lib/org/OrgFeatureProvider";
 import { useSession } from "../../lib/session/useSession";
 import { currentSurface } from "../../lib/surface";
-import { reorderFavourites, stopTimer } from "../../lib/time/api";
+import { stopTimer } from "../../lib/time/api";
 import type { Favourite } from "../../lib/time/model";
-import { buildQuickAddChips, displayedFavourites, readDisplayedIds, withNewFavouriteFirst, writeDisplayedIds, type QuickAddChip } from "../../lib/time/quickAdd";
+import { buildQuickAddChips, type QuickAddChip } from "../../lib/time/quickAdd";
 import NotYetAvailablePage from "../../app/NotYetAvailablePage";
 import { FavouritesCard } from "./track/FavouritesCard";
 import { ReviewCard } from "./track/ReviewCard";
 import { RunningTimerCard } from "./track/RunningTimerCard";
 import { discardIdleTime, startFavouriteTimer, startTimerFromEntry } from "./track/timerWrites";
 import { useCompanionData } from "./track/useCompanionData";
+import { useCompanionFrame } from "./track/useCompanionFrame";
+import { useDisplayedFavourites } from "./track/useDisplayedFavourites";
 import { useCompanionWrites } from "./track/useCompanionWrites";
 import "./track.css";
 
@@ -64,30 +67,15 @@ function CompanionView() {
   const refreshPet = useCallback(() => pet.current?.refresh(), []);
   const writes = useCompanionWrites(reload, refreshPet);
   const { busy, act } = writes;
-  const [storedIds, setStoredIds] = useState(readDisplayedIds);
+  const { storedIds, setStoredIds, shown, putFirst } = useDisplayedFavourites(favourites, reload);
   const [managerOpen, setManagerOpen] = useState(false);
   const [formOpen, setFormOpen] = useState(false);
   const [settingsOpen, setSettingsOpen] = useState(false);
   const [idleSeconds, setIdleSeconds] = useState<number | null>(null);
   const outbox = useOutbox();
 
-  // Surface-wide sizing (thumb-sized targets on phones) must reach dialogs rendered outside the view.
-  useEffect(() => {
-    const root = document.documentElement;
-    root.dataset.surface = capabilities.surface;
-    return () => {
-      delete root.dataset.surface;
-    };
-  }, [capabilities.surface]);
+  useCompanionFrame(capabilities);
 
-  // Inside the shell the companion is the whole application, so it carries the product's name.
-  useEffect(() => {
-    if (!capabilities.desktopChrome) return;
-    document.title = PRODUCT_NAME;
-    hostWindow.setTitle(PRODUCT_NAME).catch(() => undefined);
-  }, [capabilities.desktopChrome]);
-
-  const shown = useMemo(() => displayedFavourites(favourites, storedIds), [favourites, storedIds]);
   const chips = useMemo(
     () =>
       buildQuickAddChips(shown, []).filter(
@@ -104,13 +92,6 @@ function CompanionView() {
     if (!busy && favourite) startFavourite(favourite);
   };
   useQuickAddShortcuts(chips, loaded && !busy && !managerOpen && !formOpen, startChip);
-
-  const onFavouriteSaved = async (favourite: Favourite) => {
-    // A favourite saved here goes first, in the person's list and on display.
-    setStoredIds(writeDisplayedIds(withNewFavouriteFirst(storedIds ?? shown.map((f) => f.id), favourite.id)));
-    await reorderFavourites(withNewFavouriteFirst(favourites.map((f) => f.id), favourite.id)).catch(() => {});
-    await reload().catch(() => {});
-  };
 
   const runningNames = running ? data.names(running) : undefined;
   const runningLabel = runningNames ? runningTimerLabel(runningNames.projectName, runningNames.phaseName, runningNames.activityName) : null;
@@ -145,6 +126,7 @@ function CompanionView() {
       {settingsOpen ? (
         <SettingsPanel
           capabilities={capabilities}
+          updateControls={<CompanionUpdateSettings />}
           onClose={() => setSettingsOpen(false)}
           onSignOut={() => void signOut().then(() => navigate("/login"))}
         />
@@ -185,7 +167,7 @@ function CompanionView() {
             onStart={startFavourite}
             onManage={() => setManagerOpen(true)}
             submit={writes.submit}
-            onFavouriteSaved={onFavouriteSaved}
+            onFavouriteSaved={putFirst}
           />
           <ReviewCard
             range={data.range}
@@ -204,7 +186,7 @@ function CompanionView() {
           <DailyProgressCard />
         </>
       )}
-      <CompanionFooter capabilities={capabilities} sync={outbox} />
+      <CompanionFooter capabilities={capabilities} sync={outbox} updateSlot={<CompanionUpdateFooter />} />
       {managerOpen && (
         <DisplayedFavouritesDialog
           favourites={favourites}
