@@ -390,6 +390,69 @@ TEST_F(ApiTest, ReadsForTheEntryForms) {
   EXPECT_EQ(call("GET", "/api/smartsheet/my-work-report/items", "", member_).body["configured"], false);
 }
 
+TEST_F(ApiTest, BudgetStatusCountsTheMonthOfTheGivenDayAgainstTheThreshold) {
+  sql("UPDATE projects SET budget_by = 'project_hours', budget_amount = 36000, budget_is_monthly = 1, "
+      "over_budget_pct = 80 WHERE id = '" + w_.project.id + "'");
+  createEntry(member_, entryBody(today(), 7 * 3600));
+  createEntry(member_, entryBody("2026-05-20", 5 * 3600));
+  const std::string path = "/api/projects/" + w_.project.id + "/budget-status";
+
+  auto june = call("GET", path + "?on=2026-06-30", "", member_);
+  ASSERT_EQ(june.status, 200) << june.raw.body;
+  EXPECT_EQ(june.body["budgetBy"], "project_hours");
+  EXPECT_EQ(june.body["overBudgetPct"], 80.0);
+  const auto& line = june.body["project"];
+  EXPECT_EQ(line["budgetSeconds"], 36000);
+  EXPECT_EQ(line["spentSeconds"], 7 * 3600);
+  EXPECT_EQ(line["remainingSeconds"], 3 * 3600);
+  EXPECT_EQ(line["pctUsed"], 70);
+  EXPECT_EQ(line["warnLevel"], "none");
+  EXPECT_EQ(call("GET", path + "?on=2026-05-01", "", member_).body["project"]["spentSeconds"], 5 * 3600);
+
+  createEntry(member_, entryBody(today(), 3600 + 1800));  // 85 %: past the threshold
+  EXPECT_EQ(call("GET", path, "", member_).body["project"]["warnLevel"], "amber");
+  createEntry(member_, entryBody(today(), 2 * 3600 + 1800));  // 11 of 10 hours
+  auto over = call("GET", path, "", member_).body["project"];
+  EXPECT_EQ(over["warnLevel"], "red");
+  EXPECT_EQ(over["remainingSeconds"], -3600) << "the overrun is reported, not clamped";
+
+  EXPECT_EQ(call("GET", path + "?on=June", "", member_).status, 400);
+  EXPECT_EQ(call("GET", path, "", other_).status, 404) << "another organisation's project";
+}
+
+TEST_F(ApiTest, ActivityFeeBudgetsAreValuedAtTheAllocationRate) {
+  sql("UPDATE projects SET bill_by = 'tasks', budget_by = 'task_fees', over_budget_pct = 90 WHERE id = '" +
+      w_.project.id + "'");
+  sql("UPDATE task_assignments SET billable = 1, hourly_rate_minor = 10000, budget_amount = 50000 "
+      "WHERE project_id = '" + w_.project.id + "'");
+  createEntry(member_, entryBody(today(), 2 * 3600));
+  const std::string path = "/api/projects/" + w_.project.id + "/budget-status";
+
+  auto seen = call("GET", path, "", manager_).body;
+  ASSERT_EQ(seen["assignments"].size(), 1u);
+  const auto& line = seen["assignments"][0];
+  EXPECT_EQ(line["taskId"], w_.design.id);
+  EXPECT_TRUE(line["phaseId"].is_null());
+  EXPECT_EQ(line["budgetMinor"], 50000);
+  EXPECT_EQ(line["spentMinor"], 20000);
+  EXPECT_EQ(line["remainingMinor"], 30000);
+  EXPECT_EQ(line["remainingSeconds"], 3 * 3600) << "money read as hours at the allocation's rate";
+  EXPECT_EQ(line["budgetSeconds"], 5 * 3600);
+  EXPECT_EQ(line["pctUsed"], 40);
+  EXPECT_FALSE(line["currency"].is_null());
+
+  auto member = call("GET", path, "", member_).body["assignments"][0];
+  EXPECT_TRUE(member["budgetMinor"].is_null()) << "members see hours, not money";
+  EXPECT_TRUE(member["currency"].is_null());
+  EXPECT_EQ(member["remainingSeconds"], 3 * 3600);
+
+  sql("UPDATE task_assignments SET hourly_rate_minor = NULL WHERE project_id = '" + w_.project.id + "'");
+  auto unvalued = call("GET", path, "", manager_).body["assignments"][0];
+  EXPECT_EQ(unvalued["dataStatus"], "incomplete");
+  EXPECT_EQ(unvalued["missingBillableRateCount"], 1);
+  EXPECT_TRUE(unvalued["pctUsed"].is_null());
+}
+
 TEST_F(ApiTest, CompanionPreferencesAreChosenOnceThenChanged) {
   EXPECT_EQ(call("GET", "/api/me/game-prefs", "", member_).status, 404) << "never chosen";
   auto first = call("PUT", "/api/me/game-prefs",

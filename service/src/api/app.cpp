@@ -52,6 +52,7 @@ App::App(Store& store, AppConfig config) : store_(store), config_(std::move(conf
   addFavouriteRoutes(routes_);
   addTargetRoutes(routes_);
   addApprovalRoutes(routes_);
+  addBudgetRoutes(routes_);
 }
 
 bool App::originAllowed(const http::Request& req) const {

@@ -83,5 +83,6 @@ void addTrackRoutes(RouteTable& t);
 void addFavouriteRoutes(RouteTable& t);
 void addTargetRoutes(RouteTable& t);
 void addApprovalRoutes(RouteTable& t);
+void addBudgetRoutes(RouteTable& t);
 
 }  // namespace velmora::api

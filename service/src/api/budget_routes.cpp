@@ -1,0 +1,81 @@
+// Budget use of a project, read by the time-entry forms to warn while typing.
+#include "api/context.h"
+#include "api/serialize.h"
+#include "domain/budget.h"
+#include "util/crypto.h"
+
+namespace velmora::api {
+
+namespace {
+
+// Money is shown only to those who may see rates; hours are for everyone
+// who logs time.
+json budgetLineJson(const BudgetLine& l, bool showMoney) {
+  const auto money = [&](const OptInt& v) { return showMoney ? optional(v) : json(nullptr); };
+  json j = {{"budgetSeconds", optional(l.budgetSeconds)},
+            {"spentSeconds", optional(l.spentSeconds)},
+            {"remainingSeconds", optional(l.remainingSeconds)},
+            {"budgetMinor", money(l.budgetMinor)},
+            {"spentMinor", money(l.spentMinor)},
+            {"remainingMinor", money(l.remainingMinor)},
+            {"currency", showMoney ? optional(l.currency) : json(nullptr)},
+            {"pctUsed", optional(l.pctUsed)},
+            {"isOverBudget", l.isOverBudget},
+            {"warnLevel", l.warnLevel},
+            {"dataStatus", l.dataStatus},
+            {"excludedCurrencies", json::array()},
+            {"missingBillableRateCount", l.missingBillableRateCount},
+            {"missingBillableCurrencyCount", 0}};
+  if (l.taskId) {
+    j["taskId"] = *l.taskId;
+    j["phaseId"] = optional(l.phaseId);
+  }
+  return j;
+}
+
+http::Response budgetStatus(Ctx& ctx) {
+  const std::string& id = ctx.param("id");
+  if (!isUuid(id)) throw notFound("Project");
+  DayNumber on = localDateIn(ctx.me().org.timezone, ctx.now);
+  if (const auto* text = ctx.query("on"); text && !text->empty()) {
+    const auto parsed = parseDate(*text);
+    if (!parsed) throw badRequest("on must be a date (YYYY-MM-DD)");
+    on = *parsed;
+  }
+  const auto& orgId = ctx.me().org.id;
+  BudgetStatus status;
+  ctx.store.read([&](Repo& repo) {
+    const auto project = repo.project(orgId, id);
+    if (!project) throw notFound("Project");
+    const auto assignments = repo.taskAssignments(orgId, project->id);
+    std::map<std::string, Task> tasks;
+    for (auto& t : repo.tasks(orgId, "all")) tasks[t.id] = t;
+    std::map<std::string, UserAssignment> people;
+    for (auto& u : repo.userAssignments(orgId, project->id))
+      if (u.isActive) people[u.userId] = u;
+    const auto [from, to] = budgetWindow(*project, on);
+    EntryFilter filter;
+    filter.orgId = orgId;
+    filter.projectId = project->id;
+    filter.from = from;
+    filter.to = to;
+    const auto entries = repo.entries(filter);
+    status = computeBudgetStatus({*project, assignments, tasks, people, entries, ctx.now});
+  });
+  const bool showMoney = ctx.me().isManager();
+  json lines = json::array();
+  for (const auto& l : status.assignments) lines.push_back(budgetLineJson(l, showMoney));
+  return jsonReply(200, {{"budgetBy", status.budgetBy},
+                         {"budgetIsMonthly", status.budgetIsMonthly},
+                         {"overBudgetPct", status.overBudgetPct ? json(*status.overBudgetPct) : json(nullptr)},
+                         {"project", budgetLineJson(status.project, showMoney)},
+                         {"assignments", lines}});
+}
+
+}  // namespace
+
+void addBudgetRoutes(RouteTable& t) {
+  t.add("GET", "/projects/:id/budget-status", Access::Signed, budgetStatus);
+}
+
+}  // namespace velmora::api

@@ -1,0 +1,174 @@
+#include "domain/budget.h"
+
+#include <cmath>
+
+namespace velmora {
+
+namespace {
+
+std::int64_t secondsOf(const TimeEntry& e, Millis now) {
+  if (!e.isRunning || !e.timerStartedAt) return e.hoursSeconds;
+  return std::max<std::int64_t>(e.hoursSeconds, (now - *e.timerStartedAt) / 1000);
+}
+
+bool sameOpt(const OptString& a, const OptString& b) { return a == b; }
+
+const TaskAssignment* allocationOf(const BudgetInputs& in, const OptString& phaseId, const std::string& taskId) {
+  for (const auto& a : in.assignments)
+    if (a.taskId == taskId && sameOpt(a.phaseId, phaseId)) return &a;
+  return nullptr;
+}
+
+// The hourly rate the entry is charged at, by the project's billing basis.
+OptInt entryRate(const BudgetInputs& in, const TimeEntry& e) {
+  const auto& p = in.project;
+  if (p.billBy == "project") return p.hourlyRateMinor;
+  if (p.billBy == "tasks") {
+    if (const auto* a = allocationOf(in, e.phaseId, e.taskId); a && a->hourlyRateMinor) return a->hourlyRateMinor;
+    auto t = in.tasks.find(e.taskId);
+    return t == in.tasks.end() ? std::nullopt : t->second.defaultHourlyRateMinor;
+  }
+  if (p.billBy == "people") {
+    auto u = in.people.find(e.userId);
+    return u == in.people.end() ? std::nullopt : u->second.hourlyRateMinor;
+  }
+  return std::nullopt;
+}
+
+// One rate for a whole line, so a money budget can also be read as hours.
+OptInt lineRate(const BudgetInputs& in, const TaskAssignment* allocation) {
+  const auto& p = in.project;
+  if (p.billBy == "project") return p.hourlyRateMinor;
+  if (p.billBy == "tasks" && allocation) {
+    if (allocation->hourlyRateMinor) return allocation->hourlyRateMinor;
+    auto t = in.tasks.find(allocation->taskId);
+    if (t != in.tasks.end()) return t->second.defaultHourlyRateMinor;
+  }
+  return std::nullopt;
+}
+
+std::int64_t toSeconds(std::int64_t minor, std::int64_t rate) {
+  return static_cast<std::int64_t>(std::llround(static_cast<double>(minor) * 3600.0 / static_cast<double>(rate)));
+}
+
+struct Spend {
+  std::int64_t seconds = 0;
+  std::int64_t minor = 0;
+  std::int64_t missingRates = 0;
+};
+
+template <typename Pred>
+Spend spendOf(const BudgetInputs& in, Pred matches) {
+  Spend s;
+  for (const auto& e : in.entries) {
+    if (!matches(e)) continue;
+    const auto seconds = secondsOf(e, in.now);
+    s.seconds += seconds;
+    if (!e.billable) continue;
+    const auto rate = entryRate(in, e);
+    if (!rate) {
+      ++s.missingRates;
+      continue;
+    }
+    s.minor += static_cast<std::int64_t>(std::llround(static_cast<double>(seconds) * static_cast<double>(*rate) / 3600.0));
+  }
+  return s;
+}
+
+OptInt percentOf(std::int64_t spent, std::int64_t budget) {
+  if (budget <= 0) return std::nullopt;
+  return static_cast<std::int64_t>(std::llround(static_cast<double>(spent) * 100.0 / static_cast<double>(budget)));
+}
+
+BudgetLine hoursLine(const Spend& s, OptInt budget, const std::optional<double>& threshold) {
+  BudgetLine l;
+  l.spentSeconds = s.seconds;
+  if (!budget) return l;
+  l.budgetSeconds = *budget;
+  l.remainingSeconds = *budget - s.seconds;
+  l.pctUsed = percentOf(s.seconds, *budget);
+  l.isOverBudget = s.seconds > *budget || (l.pctUsed && *l.pctUsed >= 100);
+  l.warnLevel = warnLevelFor(l.pctUsed, threshold);
+  return l;
+}
+
+BudgetLine feesLine(const Spend& s, OptInt budget, OptInt rate, const OptString& currency,
+                    const std::optional<double>& threshold) {
+  BudgetLine l;
+  l.spentSeconds = s.seconds;
+  l.spentMinor = s.minor;
+  l.currency = currency;
+  l.missingBillableRateCount = s.missingRates;
+  if (s.missingRates > 0) l.dataStatus = "incomplete";
+  if (!budget) return l;
+  l.budgetMinor = *budget;
+  l.remainingMinor = *budget - s.minor;
+  if (rate && *rate > 0) {
+    l.budgetSeconds = toSeconds(*budget, *rate);
+    l.remainingSeconds = toSeconds(*l.remainingMinor, *rate);
+  }
+  if (l.dataStatus == "complete") {
+    l.pctUsed = percentOf(s.minor, *budget);
+    l.isOverBudget = s.minor > *budget || (l.pctUsed && *l.pctUsed >= 100);
+  }
+  l.warnLevel = warnLevelFor(l.pctUsed, threshold);
+  return l;
+}
+
+}  // namespace
+
+std::string warnLevelFor(const OptInt& pctUsed, const std::optional<double>& threshold) {
+  if (!pctUsed) return "none";
+  if (*pctUsed >= 100) return "red";
+  if (threshold && static_cast<double>(*pctUsed) >= *threshold) return "amber";
+  return "none";
+}
+
+std::pair<OptString, OptString> budgetWindow(const Project& project, DayNumber on) {
+  if (!project.budgetIsMonthly) return {std::nullopt, std::nullopt};
+  const std::string day = formatDate(on);
+  const int year = std::stoi(day.substr(0, 4));
+  const unsigned month = static_cast<unsigned>(std::stoi(day.substr(5, 2)));
+  const DayNumber first = daysFromCivil(year, month, 1);
+  const DayNumber next = month == 12 ? daysFromCivil(year + 1, 1, 1) : daysFromCivil(year, month + 1, 1);
+  return {formatDate(first), formatDate(next - 1)};
+}
+
+BudgetStatus computeBudgetStatus(const BudgetInputs& in) {
+  const auto& p = in.project;
+  BudgetStatus status;
+  status.budgetBy = p.budgetBy;
+  status.budgetIsMonthly = p.budgetIsMonthly;
+  status.overBudgetPct = p.overBudgetPct;
+  const auto threshold = p.overBudgetPct;
+  const auto all = spendOf(in, [](const TimeEntry&) { return true; });
+  const bool fees = p.budgetBy == "project_fees" || p.budgetBy == "task_fees";
+  const bool perActivity = p.budgetBy == "task_hours" || p.budgetBy == "task_fees";
+
+  OptInt projectBudget;
+  if (p.budgetBy == "project_hours" || p.budgetBy == "project_fees") projectBudget = p.budgetAmount;
+  std::vector<const TaskAssignment*> budgeted;
+  if (perActivity) {
+    std::int64_t sum = 0;
+    for (const auto& a : in.assignments) {
+      if (!a.isActive || !a.budgetAmount) continue;
+      budgeted.push_back(&a);
+      sum += *a.budgetAmount;
+    }
+    if (!budgeted.empty()) projectBudget = sum;
+  }
+
+  status.project = fees ? feesLine(all, projectBudget, lineRate(in, nullptr), p.effectiveCurrency, threshold)
+                        : hoursLine(all, p.budgetBy == "person_hours" ? std::nullopt : projectBudget, threshold);
+  for (const auto* a : budgeted) {
+    const auto spent = spendOf(in, [&](const TimeEntry& e) { return e.taskId == a->taskId && sameOpt(e.phaseId, a->phaseId); });
+    auto line = fees ? feesLine(spent, a->budgetAmount, lineRate(in, a), p.effectiveCurrency, threshold)
+                     : hoursLine(spent, a->budgetAmount, threshold);
+    line.phaseId = a->phaseId;
+    line.taskId = a->taskId;
+    status.assignments.push_back(std::move(line));
+  }
+  return status;
+}
+
+}  // namespace velmora
