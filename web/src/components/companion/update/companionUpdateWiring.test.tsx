@@ -1,4 +1,4 @@
-import { screen, waitFor, within } from "@testing-library/react";
+import { screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { clearSession } from "../../../lib/session/session";
 import { UPDATE_STORAGE_KEYS } from "../../../lib/companion/updaterStorage";
