@@ -20,6 +20,7 @@ import {
   workItemsForPhase,
   writeErrorText,
 } from "../../../lib/time/entryRules";
+import { entrySelectionProblem } from "../../../lib/time/entryValidation";
 import { SAVED_AS_FAVOURITE, favouriteFromSelection, favouriteSaveErrorText } from "../../../lib/time/favouriteSelection";
 import type { Favourite, TimeEntry, WorkItem } from "../../../lib/time/model";
 import type { QuickAddChip } from "../../../lib/time/quickAdd";
@@ -28,7 +29,6 @@ import { BudgetWarnings } from "./BudgetWarnings";
 export const NOT_INCLUDED_WARNING = "You are not included in this project. Your role still allows you to add time.";
 const UNAVAILABLE_PROJECT = "Unavailable project";
 export const NO_WORK_ITEMS_FOUND = "No work items found for this project.";
-export const WORK_ITEM_WITHOUT_ACTIVITY = "Selected work item has no associated activity";
 
 export interface AddEntryFormProps {
   date: string;
@@ -161,13 +161,7 @@ export function AddEntryForm(props: AddEntryFormProps) {
     set({ workItemId: item.id, phaseId: next.phaseId, activityId: next.taskId });
   };
 
-  const validate = (): string | undefined => {
-    if (!form.date) return "Select a date";
-    if (!form.projectId) return "Select a project";
-    if (hasWorkItems && !form.workItemId) return "Select a work item";
-    if (!form.activityId) return hasWorkItems ? WORK_ITEM_WITHOUT_ACTIVITY : "Select an activity";
-    return undefined;
-  };
+  const validate = () => entrySelectionProblem({ ...form, workItemId: hasWorkItems ? form.workItemId : "" }, hasWorkItems);
 
   const fields = () => ({
     project_id: form.projectId,

@@ -41,6 +41,7 @@ function serveWeek(initial: Held[]) {
     http.get(`${API}/orgs/me`, () => HttpResponse.json(orgSettings({ weekStartDay: 1 }))),
     http.get(`${API}/time-entries`, () => HttpResponse.json(held.map(entry))),
     http.get(`${API}/time-entries/timer/current`, () => HttpResponse.json(null)),
+    http.get(`${API}/time-entries/recent`, () => HttpResponse.json([])),
     http.get(`${API}/projects`, () => HttpResponse.json([{ id: "p1", name: "Website", isActive: true }])),
     http.get(`${API}/tasks`, () => HttpResponse.json([{ id: "t1", name: "Design" }, { id: "t2", name: "Leave" }])),
     http.get(`${API}/phases`, () => HttpResponse.json([])),
@@ -153,5 +154,86 @@ describe("week grid cells", () => {
     const footer = screen.getAllByRole("row").at(-1)!;
     expect(within(footer).getAllByRole("cell").at(-1)).toHaveTextContent("1.0");
     expect(screen.getByText("1.0 logged this week")).toBeInTheDocument();
+  });
+});
+
+describe("week search and recent chips", () => {
+  const phases = [
+    { id: "ph-design", projectId: "p1", name: "Design phase", sortOrder: 0 },
+    { id: "ph-build", projectId: "p1", name: "Build phase", sortOrder: 1 },
+  ];
+
+  /** Website has two phases, Operations none; recents as given. */
+  function serveCatalogue(recents: unknown[] = []) {
+    serveWeek([]);
+    server.use(
+      http.get(`${API}/projects`, () =>
+        HttpResponse.json([
+          { id: "p1", name: "Website", isActive: true },
+          { id: "p2", name: "Operations", isActive: true },
+        ]),
+      ),
+      http.get(`${API}/tasks`, () => HttpResponse.json([{ id: "t1", name: "Design" }, { id: "t3", name: "Development" }, { id: "t4", name: "Support" }])),
+      http.get(`${API}/phases`, () => HttpResponse.json(phases)),
+      http.get(`${API}/task-assignments`, () =>
+        HttpResponse.json([
+          { projectId: "p1", taskId: "t1", phaseId: "ph-design", isActive: true },
+          { projectId: "p1", taskId: "t3", phaseId: "ph-build", isActive: true },
+          { projectId: "p2", taskId: "t4", phaseId: null, isActive: true },
+        ]),
+      ),
+      http.get(`${API}/time-entries/recent`, () => HttpResponse.json(recents)),
+    );
+  }
+
+  const shownRows = () => screen.queryAllByRole("rowheader").map((h) => h.textContent?.trim());
+
+  test.each([
+    ["a project's name keeps it whole", "web", ["Website", "Design phase", "Design", "Build phase", "Development", "Total"]],
+    ["a phase's name keeps that phase whole", "BUILD", ["Website", "Build phaseAll phases →", "Development", "Total"]],
+    ["an activity's name keeps that row", "supp", ["Operations", "SupportAll activities →", "Total"]],
+  ])("%s", async (_name, query, rows) => {
+    serveCatalogue();
+    const u = userEvent.setup();
+    renderWeek();
+    await u.type(await screen.findByRole("searchbox", { name: "Search projects, phases, activities…" }), query);
+    await waitFor(() => expect(shownRows()).toEqual(rows));
+    expect(screen.queryByRole("button", { name: "+ Add activity row" })).not.toBeInTheDocument();
+  });
+
+  test("focus shows a phase or the whole project, and clearing brings everything back", async () => {
+    serveCatalogue();
+    const u = userEvent.setup();
+    renderWeek();
+    const search = await screen.findByRole("searchbox");
+    await u.type(search, "develop");
+    await u.click(await screen.findByRole("button", { name: "All activities in phase →" }));
+    expect(screen.getByText("Showing: Website › Build phase (all activities)")).toBeInTheDocument();
+    await u.click(screen.getByRole("button", { name: "Back to search results" }));
+    await u.click(screen.getByRole("button", { name: "All phases →" }));
+    expect(screen.getByText("Showing: Website (all phases)")).toBeInTheDocument();
+    expect(shownRows()).toEqual(["Website", "Design phase", "Design", "Build phase", "Development", "Total"]);
+
+    await u.type(search, "zz");
+    expect(screen.queryByText(/^Showing:/)).not.toBeInTheDocument();
+    expect(await screen.findByText("No matching projects, phases, or activities.")).toBeInTheDocument();
+    await u.click(screen.getByRole("button", { name: "Clear" }));
+    expect(search).toHaveValue("");
+    await waitFor(() => expect(shownRows()).toContain("Operations"));
+    expect(screen.getAllByRole("button", { name: "+ Add activity row" })).toHaveLength(2);
+  });
+
+  test("a recent chip adds its row once, without a phase where the project shows none", async () => {
+    localStorage.setItem("ov_week_activity_view", "active");
+    serveCatalogue([
+      { projectId: "p2", projectName: "Operations", phaseId: "ph-old", phaseName: "Old phase", taskId: "t4", taskName: "Support", billable: true },
+    ]);
+    const u = userEvent.setup();
+    renderWeek();
+    expect(await screen.findByText("No active activities")).toBeInTheDocument();
+    await u.click(await screen.findByRole("button", { name: "Operations · Old phase · Support" }));
+    expect(await cell("Support", monday)).toBeInTheDocument();
+    await u.keyboard("1");
+    expect(shownRows()).toEqual(["Operations", "Support", "Total"]);
   });
 });

@@ -4,6 +4,9 @@ import { Banner } from "../../../components/Banner";
 import { EmptyState } from "../../../components/EmptyState";
 import { PageHeader } from "../../../components/PageChrome";
 import { Skeleton } from "../../../components/Skeleton";
+import { QuickAddStrip } from "../../../components/time/QuickAddStrip";
+import { useQuickAddShortcuts } from "../../../components/time/useQuickAddShortcuts";
+import { useRecentEntries } from "../../../components/time/useRecentEntries";
 import { addDaysIso, todayLocal, weekStartOf } from "../../../lib/format/dates";
 import { parseDuration } from "../../../lib/format/duration";
 import { usePersistedWeekView } from "./usePersistedWeekView";
@@ -25,6 +28,7 @@ import {
 } from "../../../lib/time/catalogueApi";
 import { DURATION_HINT, entryLabelWithWorkItem, projectColourClass, resolveUnknownProjects, writeErrorText } from "../../../lib/time/entryRules";
 import type { TimeEntry } from "../../../lib/time/model";
+import { buildQuickAddChips, type QuickAddChip } from "../../../lib/time/quickAdd";
 import { listActiveProjects } from "../../../lib/time/timesheetsApi";
 import { decimalHours, planCellChange } from "./cellArithmetic";
 import { QuickAddRow } from "./QuickAddRow";
@@ -32,6 +36,7 @@ import { RunningTimerModal } from "./RunningTimerModal";
 import { WEEK_STATUS_LABELS, weekApprovalSummary } from "./weekApproval";
 import { buildWeekGrid, rowKey, weekDays, type ActivityView, type AddedRow, type GridEntry } from "./weekGrid";
 import { WeekAddTimeInput } from "./WeekAddTimeInput";
+import { focusDescription, searchWeekGrid, type WeekFocus } from "./weekSearch";
 import "./week.css";
 
 const REFRESH_MS = 10_000;
@@ -81,6 +86,10 @@ export default function WeekPage() {
   const [submitting, setSubmitting] = useState(false);
   const [timerOpen, setTimerOpen] = useState(false);
   const [stopping, setStopping] = useState(false);
+  const [search, setSearch] = useState("");
+  const [focus, setFocus] = useState<WeekFocus | undefined>();
+  const { recents } = useRecentEntries();
+  const chips = useMemo(() => buildQuickAddChips([], recents), [recents]);
   const approvalsOn = features.enabled("approvals");
   const latest = useRef(0);
 
@@ -188,6 +197,23 @@ export default function WeekPage() {
     [data, weekStart, days, view, pending, addedRows, features],
   );
 
+  const filtering = search.trim() !== "" || !!focus;
+  const searched = useMemo(() => searchWeekGrid(grid, search, focus), [grid, search, focus]);
+  const clearSearch = () => {
+    setSearch("");
+    setFocus(undefined);
+  };
+
+  // A recent chip adds its combination as a row, once.
+  const fireChip = (chip: QuickAddChip) => {
+    const phasesShown = features.enabled("project_phases") || !!data?.phases.some((p) => p.projectId === chip.projectId);
+    const row = { projectId: chip.projectId, phaseId: phasesShown ? chip.phaseId : null, activityId: chip.taskId };
+    setAddedRows((rows) =>
+      rows.some((r) => r.projectId === row.projectId && r.phaseId === row.phaseId && r.activityId === row.activityId) ? rows : [...rows, row],
+    );
+  };
+  useQuickAddShortcuts(chips, !timerOpen, fireChip);
+
   const running = data?.timer?.isRunning ? data.timer : data?.entries.find((e) => e.isRunning);
   const runningInWeek = !!running && days.includes(running.spentDate.slice(0, 10));
   const summary = weekStart ? weekApprovalSummary(approvals, userId, weekStart, runningInWeek) : undefined;
@@ -285,6 +311,7 @@ export default function WeekPage() {
     );
   }
 
+  const searchPlaceholder = anyPhases ? "Search projects, phases, activities…" : "Search projects and activities…";
   const title = `${headerDay.format(asDate(days[0]!))} – ${headerDay.format(asDate(days[6]!))}`;
   const bannerVariant = summary?.status === "approved" ? "success" : summary?.status === "rejected" ? "danger" : "info";
 
@@ -366,8 +393,44 @@ export default function WeekPage() {
           </label>
         ))}
       </div>
+      <div className="week-search">
+        <input
+          type="search"
+          className="field__control week-search__input"
+          placeholder={searchPlaceholder}
+          aria-label={searchPlaceholder}
+          value={search}
+          onChange={(e) => {
+            setSearch(e.target.value);
+            setFocus(undefined);
+          }}
+        />
+        {filtering && (
+          <button type="button" className="button button--ghost" onClick={clearSearch}>
+            Clear
+          </button>
+        )}
+      </div>
+      {focus && (
+        <p className="week-search__focus">
+          Showing: {focusDescription(grid, focus)}{" "}
+          <button type="button" className="button button--ghost" onClick={() => setFocus(undefined)}>
+            Back to search results
+          </button>
+        </p>
+      )}
+      {chips.length > 0 && <QuickAddStrip chips={chips} onSelect={fireChip} />}
       {!data ? (
         loadError ? null : <Skeleton rows={6} />
+      ) : searched.blocks.length === 0 && filtering ? (
+        <EmptyState
+          title={anyPhases ? "No matching projects, phases, or activities." : "No matching projects or activities."}
+          action={
+            <button type="button" className="button button--secondary" onClick={clearSearch}>
+              Clear search
+            </button>
+          }
+        />
       ) : grid.length === 0 ? (
         view === "active" ? (
           <EmptyState title="No active activities" description="Activities used in the last 14 days—or with time in this week—will show up here." />
@@ -392,8 +455,8 @@ export default function WeekPage() {
               </tr>
             </thead>
             <tbody>
-              {grid.map((block) => {
-                const projectCollapsed = collapsed.has(block.project.id);
+              {searched.blocks.map((block) => {
+                const projectCollapsed = !filtering && collapsed.has(block.project.id);
                 const projectPhases = data.phases.filter((p) => p.projectId === block.project.id).sort((a, b) => (a.sortOrder ?? 0) - (b.sortOrder ?? 0));
                 return (
                   <Fragment key={block.project.id}>
@@ -423,7 +486,7 @@ export default function WeekPage() {
                     </tr>
                     {!projectCollapsed &&
                       block.groups.map((group) => {
-                        const groupCollapsed = collapsed.has(group.key);
+                        const groupCollapsed = !filtering && collapsed.has(group.key);
                         return (
                           <Fragment key={group.key}>
                             {block.showPhases && (
@@ -439,6 +502,11 @@ export default function WeekPage() {
                                     {groupCollapsed ? <ChevronDown size={14} aria-hidden="true" /> : <ChevronUp size={14} aria-hidden="true" />}
                                   </button>
                                   {group.name}
+                                  {searched.matchedGroups.has(group.key) && (
+                                    <button type="button" className="week-search__offer" onClick={() => setFocus({ projectId: block.project.id })}>
+                                      All phases →
+                                    </button>
+                                  )}
                                 </th>
                                 {group.dayTotals.map((s, i) => (
                                   <td key={days[i]} className={days[i] === today ? "week-grid__today" : undefined}>
@@ -454,7 +522,21 @@ export default function WeekPage() {
                                   features.enabled("smartsheet.sheet_tracking") && row.workItemName ? entryLabelWithWorkItem(row.workItemName, row.name) : row.name;
                                 return (
                                   <tr key={row.key} className="week-grid__activity">
-                                    <th scope="row">{label}</th>
+                                    <th scope="row">
+                                      {label}
+                                      {searched.matchedRows.has(row.key) && (
+                                        <span className="week-search__offers">
+                                          {block.showPhases && (
+                                            <button type="button" className="week-search__offer" onClick={() => setFocus({ projectId: block.project.id, groupKey: group.key })}>
+                                              All activities in phase →
+                                            </button>
+                                          )}
+                                          <button type="button" className="week-search__offer" onClick={() => setFocus({ projectId: block.project.id })}>
+                                            {block.showPhases ? "All phases →" : "All activities →"}
+                                          </button>
+                                        </span>
+                                      )}
+                                    </th>
                                     {days.map((day, i) => (
                                       <td key={day} className={day === today ? "week-grid__today" : undefined}>
                                         <WeekAddTimeInput
@@ -473,7 +555,7 @@ export default function WeekPage() {
                           </Fragment>
                         );
                       })}
-                    {!projectCollapsed && !block.entryOnly && (
+                    {!projectCollapsed && !block.entryOnly && !filtering && (
                       <tr className="week-grid__add">
                         <td colSpan={9}>
                           {openQuickAdd === block.project.id ? (
