@@ -63,17 +63,19 @@ std::size_t count_of(const std::string& text, const std::string& needle) {
   return count;
 }
 
-// The reference Service serving `downloads` and nothing the test needs more.
+// The reference Service, for its downloads folder.
 class UpdateService {
  public:
   UpdateService(const fs::path& dir, const fs::path& downloads)
       : process_({VELMORA_SERVICE_EXE, "--listen", "127.0.0.1:" + std::to_string(VELMORA_UPDATE_SERVICE_PORT), "--db",
                   (dir / "service.db").string(), "--downloads", downloads.string(), "--quiet"},
                  {}, dir / "service.log") {
+    // The manifest this test wrote, not one from another Service on the port.
+    const std::string manifest = read_text(downloads / "updater.json");
     ready_ = wait_until(20s, [&] {
       httplib::Client client(kUpdateOrigin);
       auto reply = client.Get("/downloads/updater.json");
-      return reply && reply->status == 200;
+      return reply && reply->status == 200 && reply->body == manifest;
     });
   }
   bool ready() const { return ready_; }
