@@ -50,8 +50,10 @@ export interface RunningService {
 export async function startService(): Promise<RunningService> {
   const binary = serviceBinary();
   if (!existsSync(binary)) throw new Error(`Service binary not found at ${binary}; build it first (make build)`);
-  const dist = join(webDir, "dist");
-  if (!existsSync(join(dist, "app.html"))) throw new Error("web/dist is missing; run `npm run build` in web/ first");
+  // VELMORA_E2E_WEB_DIST points at another build of the client (web/dist by default).
+  const chosen = process.env.VELMORA_E2E_WEB_DIST;
+  const dist = chosen ? resolve(webDir, chosen) : join(webDir, "dist");
+  if (!existsSync(join(dist, "app.html"))) throw new Error(`${dist} has no built client; run \`npm run build\` in web/ first`);
 
   const dataDir = mkdtempSync(join(tmpdir(), "velmora-e2e-"));
   // Serve a copy: a build started meanwhile empties dist/ while the suite runs.

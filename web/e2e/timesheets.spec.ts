@@ -2,12 +2,16 @@ import AxeBuilder from "@axe-core/playwright";
 import { expect, test, type Page } from "@playwright/test";
 import { signInAs } from "./devSignIn";
 
-// Timesheets against the real Service: the Day view's add, copy, edit and
-// delete; the frame and Day page pass an accessibility check in both themes
-// at desktop and phone widths.
+// Timesheets against the real Service: the Day view's add (with a sheet-row
+// work item), copy, edit and delete; the Week grid; approval; and an
+// accessibility check of the frame, the palette, Day with its add-entry
+// dialog, Week and Approvals with the review dialog, in both themes at
+// desktop and phone widths.
 
 interface HeldEntry {
   id: string;
+  workItemId: string | null;
+  workItemName: string | null;
   notes: string | null;
   hoursSeconds: number;
   spentDate: string;
@@ -50,8 +54,13 @@ test("a member adds, copies, edits and deletes entries on the Day view", async (
   await page.getByRole("button", { name: "Add entry" }).first().click();
   const form = page.getByRole("form", { name: "Add entry" });
   await form.getByLabel("Project").selectOption({ label: "Website redesign" });
-  await form.getByLabel("Phase").selectOption({ label: "Build" });
-  await form.getByLabel("Activity").selectOption({ label: "Development" });
+  // The project tracks sheet rows: a work item is required, and it chooses the phase and activity.
+  await form.getByRole("button", { name: "Enter time" }).click();
+  await expect(form.getByText("Select a work item")).toBeVisible();
+  await expect(form.getByLabel("Activity")).toBeHidden();
+  await form.getByLabel("Work Item").selectOption({ label: "Website redesign › Build › Checkout build" });
+  await expect(form.getByLabel("Phase")).toHaveValue(/.+/);
+  await expect(form.getByLabel("Phase").locator("option:checked")).toHaveText("Build");
   await form.getByLabel("Hours").fill("0");
   await form.getByLabel("Notes").fill("Header layout");
   await form.getByRole("button", { name: "Enter time" }).click();
@@ -63,6 +72,7 @@ test("a member adds, copies, edits and deletes entries on the Day view", async (
   const header = entries.getByRole("listitem").filter({ hasText: "Header layout" });
   await expect(header).toContainText("1:30");
 
+  await expect(header).toContainText("Checkout build — Development");
   await header.getByRole("button", { name: /^Copy entry: Website redesign, Build/ }).click();
   const copy = page.getByRole("form", { name: "Copy entry" });
   await expect(copy.getByLabel("Hours")).toHaveValue("1:30");
@@ -88,9 +98,9 @@ test("a member adds, copies, edits and deletes entries on the Day view", async (
 
   // What the page shows is what the Service holds.
   const held = await serviceEntries(page);
-  expect(held.filter((e) => e.notes === "Header layout" || e.notes === "Footer layout").map((e) => [e.notes, e.hoursSeconds])).toEqual([
-    ["Header layout", 5400],
-  ]);
+  expect(
+    held.filter((e) => e.notes === "Header layout" || e.notes === "Footer layout").map((e) => [e.notes, e.hoursSeconds, e.workItemName]),
+  ).toEqual([["Header layout", 5400, "Checkout build"]]);
 });
 
 test("hours typed into the Week grid become the Service's entries", async ({ page }) => {
@@ -203,9 +213,28 @@ for (const theme of ["light", "dark"] as const) {
       await expectNoSeriousViolations(page);
       await page.keyboard.press("Escape");
 
+      // The add-entry dialog with a project that tracks work items.
+      await page.getByRole("button", { name: "Add entry" }).first().click();
+      const form = page.getByRole("form", { name: "Add entry" });
+      await form.getByLabel("Project").selectOption({ label: "Website redesign" });
+      await expect(form.getByLabel("Work Item")).toBeVisible();
+      await expectNoSeriousViolations(page);
+      await form.getByRole("button", { name: "Cancel" }).click();
+
       await page.goto("/week");
       await page.getByRole("radio", { name: "All", exact: true }).check();
       await expect(page.getByRole("table")).toBeVisible();
+      await expectNoSeriousViolations(page);
+
+      // Approvals, with every status so the demo's approved week is listed, and its review dialog.
+      await page.goto("/approvals");
+      await page.getByLabel("Status").selectOption({ label: "All statuses" });
+      const open = page.getByRole("button", { name: /^(Review|Open) timesheet$/ }).first();
+      await expect(open).toBeVisible();
+      await expectNoSeriousViolations(page);
+      await open.click();
+      const review = page.getByRole("dialog", { name: /^Timesheet — / });
+      await expect(review.getByText("Hours by project")).toBeVisible();
       await expectNoSeriousViolations(page);
     });
   }

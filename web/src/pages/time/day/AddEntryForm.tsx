@@ -167,7 +167,8 @@ export function AddEntryForm(props: AddEntryFormProps) {
     project_id: form.projectId,
     task_id: form.activityId,
     phase_id: form.phaseId || null,
-    work_item_id: hasWorkItems && form.workItemId ? form.workItemId : null,
+    // A copied entry keeps its work item even before the project's items have arrived.
+    work_item_id: form.workItemId || null,
     notes: form.notes.trim() === "" ? null : form.notes,
   });
 
