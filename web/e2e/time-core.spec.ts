@@ -14,12 +14,15 @@ test("a favourite saved in the form is listed first, the 1 key starts it, the cl
   const totalBefore = await total.getAttribute("aria-label");
 
   await page.getByRole("button", { name: "Add time" }).click();
-  const form = page.getByRole("form", { name: "Add favourite" });
-  await form.getByLabel("Project").selectOption({ label: "Website redesign" });
+  const form = page.getByRole("form", { name: "Add time" });
+  await form.getByRole("combobox", { name: "Project" }).fill("Website");
+  await page.getByRole("option", { name: "Website redesign" }).click();
   await form.getByLabel("Phase").selectOption({ label: "Build" });
   await form.getByLabel("Activity").selectOption({ label: "Development" });
   await form.getByLabel("Duration minutes").fill("30");
   await form.getByRole("button", { name: "Save as favourite" }).click();
+  await expect(form.getByRole("status")).toHaveText("Saved as favourite.");
+  await page.getByRole("button", { name: "Close entry form" }).click();
   await expect(form).toBeHidden();
 
   const favourites = page.getByRole("region", { name: "Favourites" });
