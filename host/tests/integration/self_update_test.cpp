@@ -41,8 +41,9 @@ KeyPair make_key_pair(const fs::path& dir, const std::string& name) {
   return pair;
 }
 
-void write_file(const fs::path& file, const std::string& bytes, fs::perms perms = fs::perms::owner_read |
-                                                                                  fs::perms::owner_write) {
+constexpr auto kPlainFile = fs::perms::owner_read | fs::perms::owner_write;
+
+void write_file(const fs::path& file, const std::string& bytes, fs::perms perms = kPlainFile) {
   std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
   fs::permissions(file, perms);
 }
