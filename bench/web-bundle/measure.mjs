@@ -78,11 +78,14 @@ for (const surface of SURFACES) {
   const keys = [entryKey, ...surface.modules.filter((key) => manifest[key]), page].filter(Boolean);
   const size = measure(keys);
   const pass = size.jsBytes <= surface.goalKb * KB;
+  // The page's own chunk, without what it shares with other pages.
+  const pageChunkBytes = page ? gzipBytes(manifest[page].file) : 0;
   report.pass &&= pass;
-  report.surfaces[surface.key] = { page, ...size, goalKb: surface.goalKb, pass };
+  report.surfaces[surface.key] = { page, ...size, pageChunkBytes, goalKb: surface.goalKb, pass };
   console.log(
     `${surface.name}: ${(size.jsBytes / KB).toFixed(1)} KB gzip JS (goal ≤ ${surface.goalKb} KB) ` +
-      `+ ${(size.cssBytes / KB).toFixed(1)} KB gzip CSS, page ${page ?? "none"} ${pass ? "ok" : "OVER"}`,
+      `+ ${(size.cssBytes / KB).toFixed(1)} KB gzip CSS, page ${page ?? "none"} ` +
+      `(its own chunk ${(pageChunkBytes / KB).toFixed(1)} KB gzip) ${pass ? "ok" : "OVER"}`,
   );
 }
 

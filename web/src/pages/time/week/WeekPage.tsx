@@ -91,6 +91,7 @@ export default function WeekPage() {
   const { recents } = useRecentEntries();
   const chips = useMemo(() => buildQuickAddChips([], recents), [recents]);
   const approvalsOn = features.enabled("approvals");
+  const phasesOn = features.enabled("project_phases");
   const latest = useRef(0);
 
   const reloadEntries = useCallback(async () => {
@@ -114,18 +115,20 @@ export default function WeekPage() {
     let live = true;
     void (async () => {
       try {
-        const [entries, timer, projects, mine, recent, activities] = await Promise.all([
+        // Phases and allocations depend on nothing else loaded: asking for them at once saves a round trip.
+        const [entries, timer, projects, mine, recent, activities, phases, rawAssignments] = await Promise.all([
           listTimeEntries({ from: weekStart, to: addDaysIso(weekStart, 6), user_id: userId }),
           getCurrentTimer().catch(() => null),
           listActiveProjects(),
           listMyProjects().catch(() => []),
           listTimeEntries({ from: addDaysIso(today, -13), to: today, user_id: userId }),
           listActivities(),
+          listPhases(),
+          listTaskAssignments(),
         ]);
-        const [phases, rawAssignments] = await Promise.all([listPhases(), listTaskAssignments()]);
         const unknown = await resolveUnknownProjects(projects, [...entries, ...recent, ...(timer ? [timer] : [])], userId, getProject);
         const phasedProjects = new Set(phases.map((p) => p.projectId));
-        const assignments = features.enabled("project_phases")
+        const assignments = phasesOn
           ? rawAssignments
           : rawAssignments.map((a) => (phasedProjects.has(a.projectId) ? a : { ...a, phaseId: null }));
         if (!live) return;
@@ -149,8 +152,8 @@ export default function WeekPage() {
     return () => {
       live = false;
     };
-    // The feature settings are read once they arrive, like the other lists.
-  }, [weekStart, userId, today, features]);
+    // Only the phases switch changes what is loaded: other feature changes need no reload.
+  }, [weekStart, userId, today, phasesOn]);
 
   useEffect(() => {
     if (!weekStart || !approvalsOn) return;
