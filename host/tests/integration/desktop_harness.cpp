@@ -150,6 +150,87 @@ std::string run_command(const std::vector<std::string>& argv, const std::string&
   return output;
 }
 
+bool shoot(unsigned long window, const fs::path& file) {
+  fs::remove(file);
+  run_command({"import", "-window", std::to_string(window), file.string()});
+  return fs::exists(file) && run_command({"identify", "-format", "%k", file.string()}) != "1";
+}
+
+std::size_t colours(const fs::path& file) {
+  try {
+    return std::stoul(run_command({"identify", "-format", "%k", file.string()}));
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+namespace {
+
+std::string geometry(const Box& box) {
+  return std::to_string(box.width) + "x" + std::to_string(box.height) + "+" + std::to_string(box.x) + "+" +
+         std::to_string(box.y);
+}
+
+}  // namespace
+
+bool differs(const fs::path& a, const fs::path& b, long pixels, std::optional<Box> within) {
+  // compare writes the count of differing pixels to standard error.
+  std::string region = within ? geometry(*within) : "";
+  std::string count = run_command({"sh", "-c", "compare -metric AE ${2:+-extract \"$2\"} \"$0\" \"$1\" null: 2>&1",
+                                   a.string(), b.string(), region});
+  try {
+    return std::stod(count) > static_cast<double>(pixels);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+double lightness(const fs::path& file) {
+  try {
+    return std::stod(run_command({"convert", file.string(), "-colorspace", "Gray", "-format", "%[fx:mean]", "info:"}));
+  } catch (const std::exception&) {
+    return -1;
+  }
+}
+
+namespace {
+
+// ImageMagick arguments that turn the pixels of `colour` white and the rest
+// black, after cropping to `within`.
+std::vector<std::string> colour_mask(const fs::path& file, const std::string& colour, std::optional<Box> within) {
+  std::vector<std::string> args{"convert", file.string(), "-alpha", "off"};
+  if (within) args.insert(args.end(), {"-crop", geometry(*within), "+repage"});
+  args.insert(args.end(), {"-fuzz", "3%", "-fill", "black", "+opaque", colour, "-fill", "white", "-opaque", colour});
+  return args;
+}
+
+}  // namespace
+
+long pixels_of(const fs::path& file, const std::string& colour, std::optional<Box> within) {
+  auto args = colour_mask(file, colour, within);
+  args.insert(args.end(), {"-format", "%[fx:round(mean*w*h)]", "info:"});
+  try {
+    return std::stol(run_command(args));
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+std::optional<Box> box_of(const fs::path& file, const std::string& colour, std::optional<Box> within) {
+  if (pixels_of(file, colour, within) == 0) return std::nullopt;
+  auto args = colour_mask(file, colour, within);
+  args.insert(args.end(), {"-format", "%@", "info:"});
+  Box box;
+  if (std::sscanf(run_command(args).c_str(), "%dx%d+%d+%d", &box.width, &box.height, &box.x, &box.y) != 4) {
+    return std::nullopt;
+  }
+  if (within) {
+    box.x += within->x;
+    box.y += within->y;
+  }
+  return box;
+}
+
 namespace {
 
 // Windows may vanish between listing and querying them; that is no failure.
@@ -551,6 +632,25 @@ nlohmann::json FakePanel::menu() {
   g_variant_unref(layout);
   g_variant_unref(reply);
   return items;
+}
+
+std::vector<std::string> FakePanel::menu_texts() {
+  std::vector<std::string> texts;
+  for (const auto& item : menu()) {
+    if (item["type"] == "separator") {
+      texts.emplace_back("---");
+    } else {
+      texts.push_back(item["label"].get<std::string>() + (item["enabled"].get<bool>() ? "" : " (disabled)"));
+    }
+  }
+  return texts;
+}
+
+int FakePanel::menu_id(const std::string& text) {
+  for (const auto& item : menu()) {
+    if (item["label"] == text) return item["id"].get<int>();
+  }
+  return -1;
 }
 
 bool FakePanel::click_menu(int id) {

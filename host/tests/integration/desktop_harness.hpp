@@ -72,6 +72,33 @@ class Process {
 // Runs a short command to completion and returns its standard output.
 std::string run_command(const std::vector<std::string>& argv, const std::string& input = "");
 
+// Pictures of X windows (ImageMagick's import, identify and compare).
+// Takes a picture of `window`; true when it shows something drawn (more than
+// one colour).
+bool shoot(unsigned long window, const std::filesystem::path& file);
+// How many distinct colours a picture has (0 when it cannot be read).
+std::size_t colours(const std::filesystem::path& file);
+// A rectangle of a picture, in pixels from its top-left corner.
+struct Box {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+// Whether two pictures differ in more than `pixels` pixels (by default a
+// caret's blink is not a new view), inside `within` when given.
+bool differs(const std::filesystem::path& a, const std::filesystem::path& b, long pixels = 500,
+             std::optional<Box> within = std::nullopt);
+// The picture's mean lightness, from 0 (black) to 1 (white).
+double lightness(const std::filesystem::path& file);
+// How many pixels of the picture are within a few percent of `colour`
+// ("#rrggbb"), inside `within` when given.
+long pixels_of(const std::filesystem::path& file, const std::string& colour, std::optional<Box> within = std::nullopt);
+// The smallest box around the pixels of `colour` inside `within` (the whole
+// picture when absent), in the picture's coordinates; none when there are none.
+std::optional<Box> box_of(const std::filesystem::path& file, const std::string& colour,
+                          std::optional<Box> within = std::nullopt);
+
 class XDisplay {
  public:
   XDisplay();
@@ -147,6 +174,10 @@ class FakePanel {
   bool call_item(const std::string& method, int x, int y);
   // The top-level menu items: [{id, label, enabled, type}].
   nlohmann::json menu();
+  // The menu as texts: "---" for a separator, " (disabled)" marks.
+  std::vector<std::string> menu_texts();
+  // The id of the item that reads `text`, or -1.
+  int menu_id(const std::string& text);
   bool click_menu(int id);
   // Lets go of the watcher name and takes it again, like a panel restart.
   void restart();

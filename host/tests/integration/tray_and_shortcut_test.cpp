@@ -60,26 +60,6 @@ class TrayTest : public FixtureTest {
     return false;
   }
 
-  // The menu as texts: "---" for a separator, " (disabled)" marks.
-  std::vector<std::string> menu_texts(FakePanel& panel) {
-    std::vector<std::string> texts;
-    for (const auto& item : panel.menu()) {
-      if (item["type"] == "separator") {
-        texts.emplace_back("---");
-      } else {
-        texts.push_back(item["label"].get<std::string>() + (item["enabled"].get<bool>() ? "" : " (disabled)"));
-      }
-    }
-    return texts;
-  }
-
-  int menu_id(FakePanel& panel, const std::string& text) {
-    for (const auto& item : panel.menu()) {
-      if (item["label"] == text) return item["id"].get<int>();
-    }
-    return -1;
-  }
-
   PrivateBus bus{home.path() / "bus"};
 };
 
@@ -95,17 +75,17 @@ TEST_F(TrayTest, APanelThatComesLaterGetsTheItemItsMenuAndTheRunningTimer) {
   EXPECT_EQ(panel.property("Title"), "");
   EXPECT_EQ(panel.property("ToolTip")["title"], kProduct);
   EXPECT_EQ(panel.property("IconPixmap"), json::parse(R"([{"width": 32, "height": 32, "bytes": 4096}])"));
-  EXPECT_EQ(menu_texts(panel),
+  EXPECT_EQ(panel.menu_texts(),
             (std::vector<std::string>{"No favourites available (disabled)", "---", "Open " + kProduct, "Quit"}));
 
   // Favourites from the page; a choice in the menu goes to the popover only.
   EXPECT_EQ(run("popover", "timer_set_recents",
                 {{"items", json::parse(R"([{"id": "f1", "label": "Design review"}, {"id": "f2", "label": "Email"}])")}}),
             answered(nullptr));
-  EXPECT_EQ(menu_texts(panel),
+  EXPECT_EQ(panel.menu_texts(),
             (std::vector<std::string>{"Start a favourite: (disabled)", "Start \u201cDesign review\u201d",
                                       "Start \u201cEmail\u201d", "---", "Open " + kProduct, "Quit"}));
-  ASSERT_TRUE(panel.click_menu(menu_id(panel, "Start \u201cEmail\u201d")));
+  ASSERT_TRUE(panel.click_menu(panel.menu_id("Start \u201cEmail\u201d")));
   EXPECT_TRUE(wait_until(kStepTimeout, [&] { return popover_heard("tray-resume-recent", "f2"); }));
   EXPECT_EQ(heard_by("main"), json::array());
 
@@ -114,10 +94,10 @@ TEST_F(TrayTest, APanelThatComesLaterGetsTheItemItsMenuAndTheRunningTimer) {
   EXPECT_TRUE(wait_until(kStepTimeout, [&] { return panel.property("Title") == "0:02"; })) << panel.property("Title");
   EXPECT_EQ(panel.property("XAyatanaLabel").get<std::string>().substr(0, 3), "0:0");
   EXPECT_TRUE(panel.property("ToolTip")["title"].get<std::string>().starts_with(kProduct + " \u2014 0:0"));
-  EXPECT_EQ(menu_texts(panel),
+  EXPECT_EQ(panel.menu_texts(),
             (std::vector<std::string>{"Stop \u201cDesign review\u201d", "Start \u201cDesign review\u201d (disabled)",
                                       "Start \u201cEmail\u201d (disabled)", "---", "Open " + kProduct, "Quit"}));
-  ASSERT_TRUE(panel.click_menu(menu_id(panel, "Stop \u201cDesign review\u201d")));
+  ASSERT_TRUE(panel.click_menu(panel.menu_id("Stop \u201cDesign review\u201d")));
   EXPECT_TRUE(wait_until(kStepTimeout, [&] { return popover_heard("tray-toggle-timer", nullptr); }));
 
   // Visibility: "taskbar" makes the item passive (panels hide it), the
@@ -143,7 +123,7 @@ TEST_F(TrayTest, APanelThatComesLaterGetsTheItemItsMenuAndTheRunningTimer) {
   ASSERT_TRUE(panel.owns_name());
   EXPECT_TRUE(wait_until(kStepTimeout, [&] { return panel.registrations().size() > before; }));
 
-  ASSERT_TRUE(panel.click_menu(menu_id(panel, "Quit")));
+  ASSERT_TRUE(panel.click_menu(panel.menu_id("Quit")));
   EXPECT_EQ(host->wait_exit(kStepTimeout), 0) << host->log();
 }
 
