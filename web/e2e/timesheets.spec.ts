@@ -103,6 +103,23 @@ test("a member adds, copies, edits and deletes entries on the Day view", async (
   ).toEqual([["Header layout", 5400, "Checkout build"]]);
 });
 
+test("the add-entry dialog warns from the Service's activity budget as hours are typed", async ({ page }) => {
+  await signInAs(page, /^manager@/);
+  await page.goto("/day");
+  await page.getByRole("button", { name: "Add entry" }).first().click();
+  const form = page.getByRole("form", { name: "Add entry" });
+  // The demo budgets 60 hours of Development in Build on this project.
+  await form.getByRole("combobox", { name: "Project", exact: true }).selectOption({ label: "Mobile app" });
+  await form.getByRole("combobox", { name: "Phase", exact: true }).selectOption({ label: "Build" });
+  await form.getByRole("combobox", { name: "Activity", exact: true }).selectOption({ label: "Development" });
+  const readout = form.getByText(/^Available: /);
+  await expect(readout).toHaveText(/^Available: \d+:\d\d$/);
+  await form.getByRole("textbox", { name: "Hours", exact: true }).fill("70");
+  await expect(readout).toHaveText(/^Available: 0:00 → over by \d+:\d\d$/);
+  await expect(readout).toHaveClass(/budget-readout--red/);
+  await form.getByRole("button", { name: "Cancel" }).click();
+});
+
 test("hours typed into the Week grid become the Service's entries", async ({ page }) => {
   await signInAs(page, /^member@/);
   await page.goto("/week");

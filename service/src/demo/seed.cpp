@@ -104,7 +104,7 @@ bool seedDemoWorkspace(Store& store, Millis now) {
     repo.insertClient(helios);
 
     const auto project = [&](const char* name, const char* code, OptString clientId, const char* type,
-                             const char* billBy, OptInt rate) {
+                             const char* billBy, OptInt rate, const char* budgetBy = "none") {
       Project p;
       p.id = newUuid();
       p.orgId = org.id;
@@ -114,12 +114,15 @@ bool seedDemoWorkspace(Store& store, Millis now) {
       p.type = type;
       p.billBy = billBy;
       p.hourlyRateMinor = rate;
+      p.budgetBy = budgetBy;
+      if (p.budgetBy != "none") p.overBudgetPct = 80;
       p.startsOn = formatDate(today - 60);
       repo.insertProject(p);
       return p;
     };
     const auto website = project("Website redesign", "WEB", acme.id, "tm", "project", 15000);
-    const auto mobile = project("Mobile app", "APP", helios.id, "tm", "tasks", std::nullopt);
+    // Budgeted per activity, so time entry shows budget warnings.
+    const auto mobile = project("Mobile app", "APP", helios.id, "tm", "tasks", std::nullopt, "task_hours");
     const auto internal = project("Internal", "INT", std::nullopt, "non_billable", "none", std::nullopt);
 
     repo.attachPhase(website.id, discovery.id, 0);
@@ -128,16 +131,17 @@ bool seedDemoWorkspace(Store& store, Millis now) {
     repo.attachPhase(mobile.id, build.id, 0);
     repo.attachPhase(mobile.id, launch.id, 1);
 
-    const auto allocate = [&](const Project& p, const Task& t, OptString phaseId, bool billable) {
+    const auto allocate = [&](const Project& p, const Task& t, OptString phaseId, bool billable,
+                              OptInt budgetSeconds = std::nullopt) {
       repo.insertTaskAssignment({newUuid(), org.id, p.id, std::move(phaseId), t.id, billable,
-                                 std::nullopt, std::nullopt, true});
+                                 std::nullopt, budgetSeconds, true});
     };
     allocate(website, meeting, std::nullopt, true);
     allocate(website, pm, std::nullopt, false);
     allocate(website, meeting, discovery.id, true);
     allocate(website, design, designPhase.id, true);
     allocate(website, development, build.id, true);
-    allocate(mobile, development, build.id, true);
+    allocate(mobile, development, build.id, true, 60 * 3600);
     allocate(mobile, meeting, launch.id, true);
 
     const auto staff = [&](const Project& p, const User& u, bool isPm) {
