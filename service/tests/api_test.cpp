@@ -440,6 +440,8 @@ TEST_F(ApiTest, ActivityFeeBudgetsAreValuedAtTheAllocationRate) {
   EXPECT_EQ(line["budgetSeconds"], 5 * 3600);
   EXPECT_EQ(line["pctUsed"], 40);
   EXPECT_FALSE(line["currency"].is_null());
+  EXPECT_EQ(seen["project"]["budgetMinor"], 50000) << "the project line adds up the budgeted activities";
+  EXPECT_EQ(seen["project"]["spentMinor"], 20000);
 
   auto member = call("GET", path, "", member_).body["assignments"][0];
   EXPECT_TRUE(member["budgetMinor"].is_null()) << "members see hours, not money";

@@ -141,33 +141,38 @@ BudgetStatus computeBudgetStatus(const BudgetInputs& in) {
   status.budgetIsMonthly = p.budgetIsMonthly;
   status.overBudgetPct = p.overBudgetPct;
   const auto threshold = p.overBudgetPct;
-  const auto all = spendOf(in, [](const TimeEntry&) { return true; });
   const bool fees = p.budgetBy == "project_fees" || p.budgetBy == "task_fees";
   const bool perActivity = p.budgetBy == "task_hours" || p.budgetBy == "task_fees";
+  const auto lineFor = [&](const Spend& spent, OptInt budget, const TaskAssignment* allocation) {
+    return fees ? feesLine(spent, budget, lineRate(in, allocation), p.effectiveCurrency, threshold)
+                : hoursLine(spent, budget, threshold);
+  };
 
   OptInt projectBudget;
   if (p.budgetBy == "project_hours" || p.budgetBy == "project_fees") projectBudget = p.budgetAmount;
-  std::vector<const TaskAssignment*> budgeted;
+  Spend projectSpend = spendOf(in, [](const TimeEntry&) { return true; });
   if (perActivity) {
-    std::int64_t sum = 0;
+    // The project line adds up the budgeted activities: their budgets against their use.
+    Spend budgetedSpend;
+    std::int64_t budgetSum = 0;
     for (const auto& a : in.assignments) {
       if (!a.isActive || !a.budgetAmount) continue;
-      budgeted.push_back(&a);
-      sum += *a.budgetAmount;
+      const auto spent = spendOf(in, [&](const TimeEntry& e) { return e.taskId == a.taskId && sameOpt(e.phaseId, a.phaseId); });
+      budgetedSpend.seconds += spent.seconds;
+      budgetedSpend.minor += spent.minor;
+      budgetedSpend.missingRates += spent.missingRates;
+      budgetSum += *a.budgetAmount;
+      auto line = lineFor(spent, a.budgetAmount, &a);
+      line.phaseId = a.phaseId;
+      line.taskId = a.taskId;
+      status.assignments.push_back(std::move(line));
     }
-    if (!budgeted.empty()) projectBudget = sum;
+    if (!status.assignments.empty()) {
+      projectBudget = budgetSum;
+      projectSpend = budgetedSpend;
+    }
   }
-
-  status.project = fees ? feesLine(all, projectBudget, lineRate(in, nullptr), p.effectiveCurrency, threshold)
-                        : hoursLine(all, p.budgetBy == "person_hours" ? std::nullopt : projectBudget, threshold);
-  for (const auto* a : budgeted) {
-    const auto spent = spendOf(in, [&](const TimeEntry& e) { return e.taskId == a->taskId && sameOpt(e.phaseId, a->phaseId); });
-    auto line = fees ? feesLine(spent, a->budgetAmount, lineRate(in, a), p.effectiveCurrency, threshold)
-                     : hoursLine(spent, a->budgetAmount, threshold);
-    line.phaseId = a->phaseId;
-    line.taskId = a->taskId;
-    status.assignments.push_back(std::move(line));
-  }
+  status.project = lineFor(projectSpend, projectBudget, nullptr);
   return status;
 }
 
