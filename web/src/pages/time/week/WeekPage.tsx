@@ -200,6 +200,7 @@ export default function WeekPage() {
     [data, weekStart, days, view, pending, addedRows, features],
   );
 
+  // Search results and a focus show every block open: collapsing waits until they are cleared.
   const filtering = search.trim() !== "" || !!focus;
   const searched = useMemo(() => searchWeekGrid(grid, search, focus), [grid, search, focus]);
   const clearSearch = () => {
@@ -470,6 +471,7 @@ export default function WeekPage() {
                           className="button button--ghost week-grid__toggle"
                           aria-label={`${projectCollapsed ? "Expand" : "Collapse"} project ${block.project.name}`}
                           aria-expanded={!projectCollapsed}
+                          disabled={filtering}
                           onClick={() => toggle(block.project.id)}
                         >
                           {projectCollapsed ? <ChevronDown size={14} aria-hidden="true" /> : <ChevronUp size={14} aria-hidden="true" />}
@@ -500,6 +502,7 @@ export default function WeekPage() {
                                     className="button button--ghost week-grid__toggle"
                                     aria-label={`${groupCollapsed ? "Expand" : "Collapse"} phase ${group.name}`}
                                     aria-expanded={!groupCollapsed}
+                                    disabled={filtering}
                                     onClick={() => toggle(group.key)}
                                   >
                                     {groupCollapsed ? <ChevronDown size={14} aria-hidden="true" /> : <ChevronUp size={14} aria-hidden="true" />}
