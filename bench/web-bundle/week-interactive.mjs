@@ -59,6 +59,7 @@ async function startService(dataDir) {
     await new Promise((r) => setTimeout(r, 100));
   }
   child.kill("SIGKILL");
+  rmSync(dataDir, { recursive: true, force: true });
   fail("the Service did not start within 20 s");
 }
 
@@ -67,10 +68,10 @@ async function signIn(context, url) {
   const page = await (await context.request.get(`${url}/api/auth/smartsheet/start?region=us`)).text();
   const attempt = /name="attempt" value="([^"]+)"/.exec(page)?.[1];
   const email = [...page.matchAll(/name="email" value="([^"]+)"/g)].map((m) => m[1]).find((e) => e.startsWith("admin@"));
-  if (!attempt || !email) fail("the development sign-in page lists no demo administrator");
+  if (!attempt || !email) throw new Error("the development sign-in page lists no demo administrator");
   await context.request.post(`${url}/api/auth/smartsheet/callback`, { form: { attempt, email }, maxRedirects: 0 });
   const renewed = await context.request.post(`${url}/api/auth/refresh`, { headers: { Origin: url } });
-  if (!renewed.ok()) fail(`sign-in renewal failed: ${renewed.status()}`);
+  if (!renewed.ok()) throw new Error(`sign-in renewal failed: ${renewed.status()}`);
   return (await renewed.json()).access_token;
 }
 
@@ -112,7 +113,7 @@ async function seedWeek(context, url, token) {
     }
     if (ok) created += 1;
   }
-  if (created < ROWS) fail(`only ${created} rows could be created`);
+  if (created < ROWS) throw new Error(`only ${created} rows could be created`);
   return created;
 }
 
@@ -124,11 +125,12 @@ const median = (values) => {
 
 const dataDir = mkdtempSync(join(tmpdir(), "velmora-bench-week-"));
 const service = await startService(dataDir);
-const browser = await chromium.launch({
-  executablePath: "/usr/bin/chromium",
-  args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"],
-});
+let browser;
 try {
+  browser = await chromium.launch({
+    executablePath: "/usr/bin/chromium",
+    args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"],
+  });
   const setup = await browser.newContext();
   const rows = await seedWeek(setup, service.url, await signIn(setup, service.url));
   await setup.close();
@@ -175,8 +177,11 @@ try {
     writeFileSync(resultPath, JSON.stringify(result, null, 2) + "\n");
   }
   process.exitCode = result.pass ? 0 : 1;
+} catch (error) {
+  console.error(error instanceof Error ? error.message : error);
+  process.exitCode = 2;
 } finally {
-  await browser.close();
+  await browser?.close();
   service.child.kill("SIGTERM");
   rmSync(dataDir, { recursive: true, force: true });
 }
