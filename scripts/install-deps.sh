@@ -23,7 +23,7 @@ packages=(
   # browser tests and the web toolchain's runtime
   chromium nodejs npm
   # benchmarks
-  nginx-light wrk sqlite3 python3
+  nginx-light wrk sqlite3 python3 curl
 )
 
 missing=()
