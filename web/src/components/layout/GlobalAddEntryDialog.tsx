@@ -46,6 +46,7 @@ export function GlobalAddEntryDialog({ projectId, onClose }: { projectId: string
   const lookups = useEntryFormLookups({
     workItems: features.enabled("smartsheet.sheet_tracking"),
     budgets: features.enabled("budget_warnings"),
+    myWork: features.enabled("my_work_items"),
     cacheBudgetsByMonth: false,
   });
 
@@ -101,6 +102,7 @@ export function GlobalAddEntryDialog({ projectId, onClose }: { projectId: string
         assignedProjectIds={data.assignedIds}
         workItemsByProject={lookups.workItemsByProject}
         budgetStatus={lookups.budgetStatus}
+        myWork={lookups.myWork}
         onSelectionChange={lookups.onSelectionChange}
         onSaved={() => {}}
         onClose={onClose}

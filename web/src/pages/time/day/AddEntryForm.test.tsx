@@ -1,4 +1,4 @@
-import { render, screen, waitFor, within } from "@testing-library/react";
+import { fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { delay, http, HttpResponse } from "msw";
 import { AddEntryForm, type AddEntryFormProps } from "./AddEntryForm";
@@ -57,8 +57,8 @@ function serve(budget?: (projectId: string) => Promise<Response> | Response): Re
 }
 
 /** The form with the page's lookups, as the Day view and the global dialog use it. */
-function Harness(props: Partial<AddEntryFormProps>) {
-  const lookups = useEntryFormLookups({ workItems: true, budgets: true, cacheBudgetsByMonth: false });
+function Harness({ readMyWork = false, ...props }: Partial<AddEntryFormProps> & { readMyWork?: boolean }) {
+  const lookups = useEntryFormLookups({ workItems: true, budgets: true, cacheBudgetsByMonth: false, myWork: readMyWork });
   return (
     <AddEntryForm
       date="2026-06-09"
@@ -72,6 +72,7 @@ function Harness(props: Partial<AddEntryFormProps>) {
       workItemsByProject={lookups.workItemsByProject}
       budgetStatus={lookups.budgetStatus}
       onSelectionChange={lookups.onSelectionChange}
+      myWork={lookups.myWork}
       {...props}
     />
   );
@@ -140,6 +141,82 @@ describe("work items in the add-entry form", () => {
     await user.type(within(form).getByLabelText("Hours"), "0");
     await user.click(enter);
     expect(within(form).getByText("Enter hours as 5, 5:30, or 5.5")).toBeInTheDocument();
+  });
+});
+
+describe("prefilling the add-entry form from assigned work", () => {
+  const row = { projectId: null, projectName: null, phaseId: null, taskId: null, workItemId: null, notes: null, dueDate: null, unavailableReason: null };
+  const report = {
+    configured: true,
+    reportName: "Assigned to me",
+    items: [
+      { ...row, key: "r1", label: "Checkout build", projectId: "web", projectName: "Website", phaseId: "ph-build", taskId: "build", workItemId: "wi-checkout", notes: "Payment step", dueDate: "2026-08-14" },
+      { ...row, key: "r2", label: "Elsewhere", projectId: "hidden", projectName: "Hidden", taskId: "build" },
+      { ...row, key: "r3", label: "Closed row", projectId: "ops", projectName: "Operations", taskId: "build", notes: "Done", unavailableReason: "Row is complete" },
+      { ...row, key: "r4", label: "Inbox triage", taskId: "design", notes: "Triage" },
+    ],
+  };
+
+  function serveReport(reply: object) {
+    server.use(http.get(`${API}/smartsheet/my-work-report/items`, () => HttpResponse.json(reply)));
+  }
+
+  test("a row fills project, work item, phase, activity and notes, clears the hours, and is saved as chosen", async () => {
+    const recorded = serve();
+    serveReport(report);
+    const user = userEvent.setup();
+    render(<Harness readMyWork />);
+    const form = screen.getByRole("form", { name: "Add entry" });
+    const picker = await within(form).findByRole("combobox", { name: "My work · Assigned to me" });
+    expect(picker).toHaveAccessibleDescription("Each row fills the fields Velmora Time can match; complete any missing fields before saving.");
+    expect(within(picker).getAllByRole("option").map((o) => [o.textContent, (o as HTMLOptionElement).disabled])).toEqual([
+      ["— prefill from assigned work —", false],
+      ["Checkout build · Website · due 14 Aug 2026", false],
+      ["Closed row · Operations — Row is complete", true],
+      ["Inbox triage", false],
+    ]);
+
+    // A row without a project keeps the one already chosen.
+    await user.selectOptions(within(form).getByLabelText("Project"), "ops");
+    await user.type(within(form).getByLabelText("Hours"), "2:00");
+    await user.selectOptions(picker, "r4");
+    expect(within(form).getByLabelText("Project")).toHaveValue("ops");
+    expect(within(form).getByLabelText("Activity")).toHaveValue("design");
+    expect(within(form).getByLabelText("Notes")).toHaveValue("Triage");
+    expect(within(form).getByLabelText("Hours")).toHaveValue("");
+
+    await user.selectOptions(picker, "r1");
+    expect(within(form).getByLabelText("Project")).toHaveValue("web");
+    expect(within(form).getByLabelText("Phase")).toHaveValue("ph-build");
+    expect(await within(form).findByLabelText("Work Item")).toHaveValue("wi-checkout");
+    expect(within(form).getByLabelText("Notes")).toHaveValue("Payment step");
+    await user.type(within(form).getByLabelText("Hours"), "1:30");
+    await user.click(within(form).getByRole("button", { name: "Enter time" }));
+    await waitFor(() => expect(recorded.bodies).toHaveLength(1));
+    expect(recorded.bodies[0]).toMatchObject({
+      project_id: "web",
+      work_item_id: "wi-checkout",
+      phase_id: "ph-build",
+      task_id: "build",
+      notes: "Payment step",
+      hours_seconds: 5400,
+    });
+  });
+
+  test("an unavailable row fills nothing, even when its option is forced", async () => {
+    serve();
+    serveReport({ ...report, reportName: null });
+    const user = userEvent.setup();
+    render(<Harness readMyWork />);
+    const form = screen.getByRole("form", { name: "Add entry" });
+    const picker = await within(form).findByRole("combobox", { name: "My work" });
+    expect(within(picker).getByRole("option", { name: "Closed row · Operations — Row is complete" })).toBeDisabled();
+    await user.type(within(form).getByLabelText("Hours"), "2:00");
+    fireEvent.change(picker, { target: { value: "r3" } });
+    expect(picker).toHaveValue("");
+    expect(within(form).getByLabelText("Project")).toHaveValue("");
+    expect(within(form).getByLabelText("Notes")).toHaveValue("");
+    expect(within(form).getByLabelText("Hours")).toHaveValue("2:00");
   });
 });
 

@@ -1,6 +1,7 @@
 import { useEffect, useId, useMemo, useState, type FormEvent } from "react";
 import { Banner } from "../../../components/Banner";
 import { Modal } from "../../../components/Modal";
+import { MyWorkPicker } from "../../../components/time/MyWorkPicker";
 import { QuickAddStrip } from "../../../components/time/QuickAddStrip";
 import { useQuickAddShortcuts } from "../../../components/time/useQuickAddShortcuts";
 import { formatDuration, parseDuration } from "../../../lib/format/duration";
@@ -22,7 +23,8 @@ import {
 } from "../../../lib/time/entryRules";
 import { entrySelectionProblem } from "../../../lib/time/entryValidation";
 import { SAVED_AS_FAVOURITE, favouriteFromSelection, favouriteSaveErrorText } from "../../../lib/time/favouriteSelection";
-import type { Favourite, TimeEntry, WorkItem } from "../../../lib/time/model";
+import type { Favourite, MyWorkReport, TimeEntry, WorkItem } from "../../../lib/time/model";
+import type { MyWorkFill } from "../../../lib/time/myWork";
 import type { QuickAddChip } from "../../../lib/time/quickAdd";
 import { BudgetWarnings } from "./BudgetWarnings";
 
@@ -56,9 +58,13 @@ export interface AddEntryFormProps {
   onSelectionChange?: (projectId: string, date: string) => void;
   /** Offers "Save as favourite" when given. */
   onFavouriteSaved?: (favourite: Favourite) => void;
+  /** The assigned-work report; its picker shows once the report is configured. */
+  myWork?: MyWorkReport;
 }
 
 interface Selection {
+  /** The assigned-work row last chosen, "" for none. */
+  myWorkKey: string;
   projectId: string;
   workItemId: string;
   phaseId: string;
@@ -73,6 +79,7 @@ function initialSelection(props: AddEntryFormProps): Selection {
   if (copyOf) {
     const e = copyOf.entry;
     return {
+      myWorkKey: "",
       projectId: e.projectId,
       workItemId: e.workItemId ?? "",
       phaseId: e.phaseId ?? "",
@@ -82,7 +89,7 @@ function initialSelection(props: AddEntryFormProps): Selection {
       date: e.spentDate.slice(0, 10),
     };
   }
-  const empty = { projectId: "", workItemId: "", phaseId: "", activityId: "", hours: "", notes: "", date };
+  const empty = { myWorkKey: "", projectId: "", workItemId: "", phaseId: "", activityId: "", hours: "", notes: "", date };
   const projectId = props.initialProjectId;
   if (!projectId || !projects.some((p) => p.id === projectId)) return empty;
   const phaseId = (phasesByProject[projectId] ?? []).some((ph) => ph.id === props.initialPhaseId) ? props.initialPhaseId! : "";
@@ -111,6 +118,7 @@ export function AddEntryForm(props: AddEntryFormProps) {
   const [favouriteNote, setFavouriteNote] = useState<{ ok: boolean; text: string } | undefined>();
   const activityId = useId();
   const workItemFieldId = useId();
+  const offeredProjectIds = useMemo(() => new Set(projects.map((p) => p.id)), [projects]);
   const { onSelectionChange, onFavouriteSaved } = props;
 
   useEffect(() => {
@@ -144,6 +152,7 @@ export function AddEntryForm(props: AddEntryFormProps) {
     if (!projects.some((p) => p.id === chip.projectId)) setExtraProject({ id: chip.projectId, name: chip.projectName || UNAVAILABLE_PROJECT });
     const favourite = chip.source === "favourite";
     set({
+      myWorkKey: "",
       projectId: chip.projectId,
       workItemId: "",
       phaseId: chip.phaseId ?? "",
@@ -153,6 +162,11 @@ export function AddEntryForm(props: AddEntryFormProps) {
     });
   };
   useQuickAddShortcuts(chips, !busy, chooseChip);
+
+  const chooseMyWork = (key: string, fill: MyWorkFill | undefined) => {
+    if (!fill) return set({ myWorkKey: key });
+    set({ ...fill, myWorkKey: key, projectId: fill.projectId ?? form.projectId, hours: "" });
+  };
 
   const chooseWorkItem = (id: string) => {
     const item = projectWorkItems.find((w) => w.id === id);
@@ -244,6 +258,7 @@ export function AddEntryForm(props: AddEntryFormProps) {
           />
         )}
         {favouriteNote && <Banner variant={favouriteNote.ok ? "success" : "danger"}>{favouriteNote.text}</Banner>}
+        {props.myWork && <MyWorkPicker report={props.myWork} offeredProjectIds={offeredProjectIds} value={form.myWorkKey} onChoose={chooseMyWork} />}
         <label className="field">
           <span className="field__label">Project</span>
           <select

@@ -89,6 +89,7 @@ export default function DayPage() {
   const lookups = useEntryFormLookups({
     workItems: features.enabled("smartsheet.sheet_tracking"),
     budgets: features.enabled("budget_warnings"),
+    myWork: features.enabled("my_work_items"),
     cacheBudgetsByMonth: true,
   });
   const clock = useClockPreferences(userId);
@@ -352,6 +353,7 @@ export default function DayPage() {
           assignedProjectIds={catalogue.assignedIds}
           workItemsByProject={lookups.workItemsByProject}
           budgetStatus={lookups.budgetStatus}
+          myWork={lookups.myWork}
           onSelectionChange={lookups.onSelectionChange}
           onFavouriteSaved={() => {
             void loadFavourites();

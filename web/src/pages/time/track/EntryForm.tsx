@@ -4,6 +4,7 @@
 import { Clock, Play } from "lucide-react";
 import { useId, useMemo, useState, type FormEvent } from "react";
 import { DurationFieldsInput } from "../../../components/time/DurationFieldsInput";
+import { MyWorkPicker } from "../../../components/time/MyWorkPicker";
 import { parseDuration } from "../../../lib/format/duration";
 import type { Surface } from "../../../lib/surface";
 import { createFavourite, createTimeEntry, startTimer } from "../../../lib/time/api";
@@ -18,19 +19,7 @@ import {
 import { completedSeconds, entrySelectionProblem } from "../../../lib/time/entryValidation";
 import { SAVED_AS_FAVOURITE, favouriteFromSelection, favouriteSaveErrorText } from "../../../lib/time/favouriteSelection";
 import type { Favourite } from "../../../lib/time/model";
-import {
-  MY_WORK_HINT,
-  MY_WORK_PLACEHOLDER,
-  initialFields,
-  myWorkLabel,
-  myWorkOptionText,
-  offeredMyWork,
-  withMyWork,
-  withPhase,
-  withProject,
-  withWorkItem,
-  type EntryFields,
-} from "./entryFormState";
+import { initialFields, withMyWork, withPhase, withProject, withWorkItem, type EntryFields } from "./entryFormState";
 import { ProjectCombobox } from "./ProjectCombobox";
 import { orderProjects } from "./projectCombobox";
 import type { Catalogue } from "./useCompanionData";
@@ -60,7 +49,7 @@ export function EntryForm({ surface, catalogue, favouriteProjectIds, date, busy,
   const [error, setError] = useState<string | null>(null);
   const [savingFavourite, setSavingFavourite] = useState(false);
   const [favouriteMessage, setFavouriteMessage] = useState<{ kind: "error" | "success"; text: string } | null>(null);
-  const ids = { myWork: useId(), date: useId(), workItem: useId(), phase: useId(), activity: useId(), notes: useId() };
+  const ids = { date: useId(), workItem: useId(), phase: useId(), activity: useId(), notes: useId() };
   const mobile = surface === "mobile-app";
   const primary: Mode = mobile ? "timer" : "manual";
   const secondary: Mode = mobile ? "manual" : "timer";
@@ -81,7 +70,6 @@ export function EntryForm({ surface, catalogue, favouriteProjectIds, date, busy,
     ? choice.activities
     : [...choice.activities, ...activities.filter((a) => a.id === fields.activityId)];
   const defaultActivityId = activities.find((a) => a.isDefault)?.id;
-  const myWorkRows = offeredMyWork(myWork.items, offeredIds);
   const set = (patch: Partial<EntryFields>) => setFields((f) => ({ ...f, ...patch }));
 
   const run = async (mode: Mode) => {
@@ -150,33 +138,12 @@ export function EntryForm({ surface, catalogue, favouriteProjectIds, date, busy,
 
   return (
     <form className="track-entry" aria-label="Add time" onSubmit={onSubmit} noValidate>
-      {myWork.configured && (
-        <div className="field">
-          <label className="field__label" htmlFor={ids.myWork}>
-            {myWorkLabel(myWork.reportName)}
-          </label>
-          <select
-            id={ids.myWork}
-            className="field__control"
-            value={fields.myWorkKey}
-            aria-describedby={`${ids.myWork}-hint`}
-            onChange={(e) => {
-              const row = myWorkRows.find((item) => item.key === e.target.value);
-              setFields((f) => (row ? withMyWork(f, row, offeredIds) : { ...f, myWorkKey: "" }));
-            }}
-          >
-            <option value="">{MY_WORK_PLACEHOLDER}</option>
-            {myWorkRows.map((item) => (
-              <option key={item.key} value={item.key} disabled={!!item.unavailableReason}>
-                {myWorkOptionText(item)}
-              </option>
-            ))}
-          </select>
-          <p className="field__hint" id={`${ids.myWork}-hint`}>
-            {MY_WORK_HINT}
-          </p>
-        </div>
-      )}
+      <MyWorkPicker
+        report={myWork}
+        offeredProjectIds={offeredIds}
+        value={fields.myWorkKey}
+        onChoose={(key, fill) => setFields((f) => withMyWork(f, key, fill))}
+      />
       <div className="field">
         <label className="field__label" htmlFor={ids.date}>
           Date

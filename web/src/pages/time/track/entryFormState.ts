@@ -1,8 +1,8 @@
 // The companion entry form's fields and how one choice changes the others.
 // Pure, so the rules of work items, phases and prefills are plain functions.
-import { formatDate } from "../../../lib/format/dates";
 import { selectionForWorkItem } from "../../../lib/time/entryRules";
-import type { MyWorkItem, WorkItem } from "../../../lib/time/model";
+import type { WorkItem } from "../../../lib/time/model";
+import type { MyWorkFill } from "../../../lib/time/myWork";
 
 export interface EntryFields {
   myWorkKey: string;
@@ -37,36 +37,8 @@ export function withWorkItem(fields: EntryFields, item: WorkItem | undefined, de
   return { ...fields, workItemId: item.id, phaseId, activityId: taskId };
 }
 
-/** A row of assigned work fills what it knows; the project only when it is offered. */
-export function withMyWork(fields: EntryFields, item: MyWorkItem, offeredProjectIds: ReadonlySet<string>): EntryFields {
-  return {
-    ...fields,
-    myWorkKey: item.key,
-    projectId: item.projectId && offeredProjectIds.has(item.projectId) ? item.projectId : fields.projectId,
-    workItemId: item.workItemId ?? "",
-    phaseId: item.phaseId ?? "",
-    activityId: item.taskId ?? "",
-    notes: item.notes ?? "",
-    duration: "",
-  };
-}
-
-export const MY_WORK_PLACEHOLDER = "— prefill from assigned work —";
-export const MY_WORK_HINT = "Each row fills the fields Velmora Time can match; complete any missing fields before saving.";
-
-export function myWorkLabel(reportName: string | null | undefined): string {
-  return reportName ? `My work · ${reportName}` : "My work";
-}
-
-/** Rows of a project the person cannot pick are left out; rows without a project stay. */
-export function offeredMyWork(items: readonly MyWorkItem[], offeredProjectIds: ReadonlySet<string>): MyWorkItem[] {
-  return items.filter((item) => !item.projectId || offeredProjectIds.has(item.projectId));
-}
-
-export function myWorkOptionText(item: MyWorkItem): string {
-  let text = item.label;
-  if (item.projectName) text += ` · ${item.projectName}`;
-  if (item.dueDate) text += ` · due ${formatDate(item.dueDate)}`;
-  if (item.unavailableReason) text += ` — ${item.unavailableReason}`;
-  return text;
+/** A row of assigned work fills what it knows and clears the duration; the placeholder only forgets the row. */
+export function withMyWork(fields: EntryFields, key: string, fill: MyWorkFill | undefined): EntryFields {
+  if (!fill) return { ...fields, myWorkKey: key };
+  return { ...fields, ...fill, myWorkKey: key, projectId: fill.projectId ?? fields.projectId, duration: "" };
 }

@@ -21,11 +21,11 @@ import {
 } from "../../../lib/time/catalogueApi";
 import { lockReasonOf, resolveUnknownProjects, runningEntry, type LockReason } from "../../../lib/time/entryRules";
 import type { Favourite, MyWorkReport, TimeEntry, WorkItem } from "../../../lib/time/model";
+import { NO_MY_WORK_REPORT } from "../../../lib/time/myWork";
 import type { EntryNames } from "./ReviewCard";
 import { mergeById, reviewSpan, spanContains, type ReviewRange } from "./review";
 
 const REFRESH_MS = 10_000;
-const NO_REPORT: MyWorkReport = { configured: false, reportName: null, items: [] };
 
 export interface Catalogue {
   /** Active projects the person may pick. */
@@ -104,7 +104,7 @@ export function useCompanionData(userId: string | undefined): CompanionData {
       listTaskAssignments(),
       // The optional sources fail quietly to nothing.
       workItemsOn ? listWorkItems().catch(() => []) : Promise.resolve([]),
-      myWorkOn ? getMyWorkReportItems().catch(() => NO_REPORT) : Promise.resolve(NO_REPORT),
+      myWorkOn ? getMyWorkReportItems().catch(() => NO_MY_WORK_REPORT) : Promise.resolve(NO_MY_WORK_REPORT),
     ])
       .then(([, projects, activities, phases, assignments, workItems, myWork]) => {
         if (!current) return;
