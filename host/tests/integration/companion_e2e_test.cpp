@@ -33,8 +33,8 @@ const std::string kWarningBorderLight = "#d97706";
 const std::string kDanger = "#dc2626";
 // Where the settings gear sits in the popover's header, and in the settings
 // the close button, the idle slider's one-minute mark and the idle detection
-// row (label, value and slider). The
-// header's recording dot pulses, so pictures are compared below the header.
+// row (label, value and slider). The header's recording dot pulses, so
+// pictures are compared below the header.
 constexpr int kGearX = 312;
 constexpr int kGearY = 32;
 constexpr int kOneMinuteX = 48;  // the track runs from 0 at x 43 to 60 at x 335
@@ -117,7 +117,7 @@ class CompanionEndToEnd : public ServiceSignInTest {
   }
 
   // Opens the settings with the gear in the header, takes the idle slider to
-  // one minute with a click on its track where one minute lies, and closes
+  // one minute with a press on its track where one minute lies, and closes
   // them. (The keyboard is no help here: the slider is disabled while the
   // host applies each change, and a key pressed then is lost.)
   void set_idle_minutes_to_one(const fs::path& before) {
@@ -127,11 +127,15 @@ class CompanionEndToEnd : public ServiceSignInTest {
         << "the settings did not open";
     fs::path previous = kArtifacts / "settings-before-click.png";
     fs::copy_file(kArtifacts / "companion-light-settings.png", previous, fs::copy_options::overwrite_existing);
-    click(kOneMinuteX, kOneMinuteY);
-    run_command({"xdotool", "mousemove", "1919", "1079"});  // off the slider: no hover look
-    ASSERT_TRUE(keep_picture("companion-light-settings.png",
-                             [&](const fs::path& file) { return differs(file, previous, 100, kIdleRow); }))
-        << "the idle slider did not move";
+    // The button goes up only once the slider shows the new value: a release
+    // that reaches it while it is disabled leaves it dragging after the
+    // pointer.
+    run_command({"xdotool", "mousemove", "--window", std::to_string(*popover), std::to_string(kOneMinuteX),
+                 std::to_string(kOneMinuteY), "mousedown", "1"});
+    bool moved = keep_picture("companion-light-settings.png",
+                              [&](const fs::path& file) { return differs(file, previous, 100, kIdleRow); });
+    run_command({"xdotool", "mouseup", "1"});
+    ASSERT_TRUE(moved) << "the idle slider did not move";
     fs::remove(previous);
     fs::path settings = kArtifacts / "companion-light-settings.png";
     click(kCloseSettingsX, kCloseSettingsY);
