@@ -40,7 +40,11 @@ TestService::TestService(const fs::path& dir)
     : process_({VELMORA_SERVICE_EXE, "--listen", "127.0.0.1:" + std::to_string(VELMORA_SIGNIN_SERVICE_PORT), "--db",
                 (dir / "service.db").string(), "--demo"},
                {}, dir / "service.log") {
+  // The port is fixed, so another Service left on it would answer too: only
+  // this process's own "listening" note proves the answers come from it.
   ready_ = wait_until(20s, [&] {
+    if (!process_.running()) return false;
+    if (process_.log().find("listening on") == std::string::npos) return false;
     httplib::Client client(kServiceOrigin);
     auto reply = client.Get("/api/auth/availability");
     return reply && reply->status == 200;
