@@ -27,6 +27,7 @@ import type { Favourite, MyWorkReport, TimeEntry, WorkItem } from "../../../lib/
 import type { MyWorkFill } from "../../../lib/time/myWork";
 import type { QuickAddChip } from "../../../lib/time/quickAdd";
 import { BudgetWarnings } from "./BudgetWarnings";
+import { PhaseSelect } from "../../../components/time/PhaseSelect";
 
 export const NOT_INCLUDED_WARNING = "You are not included in this project. Your role still allows you to add time.";
 const UNAVAILABLE_PROJECT = "Unavailable project";
@@ -278,17 +279,7 @@ export function AddEntryForm(props: AddEntryFormProps) {
         </label>
         {notIncluded && <Banner variant="warning">{NOT_INCLUDED_WARNING}</Banner>}
         {phases.length > 0 && (
-          <label className="field">
-            <span className="field__label">Phase</span>
-            <select className="field__control" value={form.phaseId} onChange={(e) => set({ phaseId: e.target.value, workItemId: "", activityId: "" })}>
-              <option value="">No phase</option>
-              {phases.map((ph) => (
-                <option key={ph.id} value={ph.id}>
-                  {ph.name}
-                </option>
-              ))}
-            </select>
-          </label>
+          <PhaseSelect phases={phases} value={form.phaseId} onChange={(phaseId) => set({ phaseId, workItemId: "", activityId: "" })} />
         )}
         {hasWorkItems && (
           <div className="field">

@@ -23,6 +23,7 @@ import { initialFields, withMyWork, withPhase, withProject, withWorkItem, type E
 import { ProjectCombobox } from "./ProjectCombobox";
 import { orderProjects } from "./projectCombobox";
 import type { Catalogue } from "./useCompanionData";
+import { PhaseSelect } from "../../../components/time/PhaseSelect";
 
 type Mode = "manual" | "timer";
 
@@ -49,7 +50,7 @@ export function EntryForm({ surface, catalogue, favouriteProjectIds, date, busy,
   const [error, setError] = useState<string | null>(null);
   const [savingFavourite, setSavingFavourite] = useState(false);
   const [favouriteMessage, setFavouriteMessage] = useState<{ kind: "error" | "success"; text: string } | null>(null);
-  const ids = { date: useId(), workItem: useId(), phase: useId(), activity: useId(), notes: useId() };
+  const ids = { date: useId(), workItem: useId(), activity: useId(), notes: useId() };
   const mobile = surface === "mobile-app";
   const primary: Mode = mobile ? "timer" : "manual";
   const secondary: Mode = mobile ? "manual" : "timer";
@@ -174,19 +175,7 @@ export function EntryForm({ surface, catalogue, favouriteProjectIds, date, busy,
         </div>
       )}
       {projectPhases.length > 0 && (
-        <div className="field">
-          <label className="field__label" htmlFor={ids.phase}>
-            Phase
-          </label>
-          <select id={ids.phase} className="field__control" value={fields.phaseId} onChange={(e) => setFields((f) => withPhase(f, e.target.value))}>
-            <option value="">No phase</option>
-            {projectPhases.map((p) => (
-              <option key={p.id} value={p.id}>
-                {p.name}
-              </option>
-            ))}
-          </select>
-        </div>
+        <PhaseSelect phases={projectPhases} value={fields.phaseId} onChange={(phaseId) => setFields((f) => withPhase(f, phaseId))} />
       )}
       <div className="field">
         <label className="field__label" htmlFor={ids.activity}>

@@ -1,6 +1,7 @@
 import { useState } from "react";
 import type { ActivityRecord, PhaseRecord, TaskAssignmentRecord } from "../../../lib/time/catalogueApi";
 import { NO_ACTIVITIES_ASSIGNED, NO_ACTIVITIES_FOR_PHASE, TIMER_ALREADY_RUNNING, eligibleActivities } from "../../../lib/time/entryRules";
+import { PhaseSelect } from "../../../components/time/PhaseSelect";
 
 interface Props {
   projectName: string;
@@ -32,17 +33,14 @@ export function QuickAddRow({ projectName, phases, showPhases, activities, assig
   return (
     <div className="quick-add-row" role="group" aria-label={`Add an activity row to ${projectName}`}>
       {showPhases && (
-        <label className="field">
-          <span className="field__label">Phase</span>
-          <select className="field__control" value={phaseId} onChange={(e) => { setPhaseId(e.target.value); setActivityId(""); }}>
-            <option value="">No phase</option>
-            {phases.map((p) => (
-              <option key={p.id} value={p.id}>
-                {p.name}
-              </option>
-            ))}
-          </select>
-        </label>
+        <PhaseSelect
+          phases={phases}
+          value={phaseId}
+          onChange={(next) => {
+            setPhaseId(next);
+            setActivityId("");
+          }}
+        />
       )}
       <label className="field">
         <span className="field__label">Activity</span>
