@@ -65,8 +65,9 @@ json_suite() { # json_suite NAME REPORT-FILE KIND DIR COMMAND...
   fi
 }
 
-ctest_suite "C++ unit and service tests" -- -LE desktop -j2
-ctest_suite "desktop integration tests" "$root/scripts/desktop-session.sh" -- -L desktop
+# --timeout is the backstop for a test that names no timeout of its own.
+ctest_suite "C++ unit and service tests" -- -LE desktop -j2 --timeout 600
+ctest_suite "desktop integration tests" "$root/scripts/desktop-session.sh" -- -L desktop --timeout 600
 
 json_suite "web unit tests" "$results/vitest.json" vitest "$root/web" \
   npx vitest run --reporter=default --reporter=json --outputFile.json="$results/vitest.json"
