@@ -181,7 +181,11 @@ export default function WeekPage() {
     return () => window.clearInterval(id);
   }, [reloadEntries]);
 
-  const pseudoEntries = useMemo(() => pendingCellEntries(pending, data?.entries ?? []), [pending, data]);
+  // A save still running for a week no longer shown must not bring its project into this one.
+  const pseudoEntries = useMemo(
+    () => pendingCellEntries(pending, data?.entries ?? []).filter((e) => days.includes(e.spentDate)),
+    [pending, data, days],
+  );
 
   const grid = useMemo(
     () =>
