@@ -2,7 +2,10 @@ import { expect, type Page } from "@playwright/test";
 
 /**
  * Signs the page's context in through the Service's development sign-in page
- * as the first demo person whose e-mail matches, leaving the refresh cookie.
+ * as the first demo person whose e-mail matches, leaving the refresh cookie;
+ * the client's start-up renewal turns it into a session. (The form is posted
+ * from the test rather than clicked so that a test checks the client, not the
+ * development page.)
  */
 export async function signInAs(page: Page, emailPattern: RegExp) {
   const start = await page.request.get("/api/auth/smartsheet/start?region=us");

@@ -1,5 +1,6 @@
-import AxeBuilder from "@axe-core/playwright";
-import { expect, test, type Page } from "@playwright/test";
+import type { Page } from "@playwright/test";
+import { expectNoSeriousViolations } from "./axe";
+import { expect, test } from "./fixtures";
 
 // The security policy the desktop host serves its pages under, minus the
 // Service origin (the browser application talks to its own origin).
@@ -47,9 +48,7 @@ test.describe("signed out", () => {
   test("the sign-in page has no serious accessibility faults", async ({ page }) => {
     await page.goto("/login");
     await signInHeading(page);
-    const results = await new AxeBuilder({ page }).analyze();
-    const serious = results.violations.filter((v) => v.impact === "serious" || v.impact === "critical");
-    expect(serious.map((v) => `${v.id}: ${v.help}`)).toEqual([]);
+    await expectNoSeriousViolations(page, "the sign-in page");
   });
 });
 

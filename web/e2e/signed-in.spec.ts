@@ -1,22 +1,12 @@
-import { expect, test, type Page } from "@playwright/test";
+import type { Page } from "@playwright/test";
+import { signInAs } from "./devSignIn";
+import { expect, test } from "./fixtures";
 
-// Signs in through the Service's development sign-in form as the first demo
-// person, with the page's own cookie jar: the Service answers with a refresh
-// cookie, which the client's start-up renewal turns into a session. (The
-// form is posted from the test rather than clicked so that this suite
-// checks the client, not the development page.)
+// This test signs out, which ends its session on the Service: it signs in on
+// its own instead of borrowing the worker's shared signed-in state. The
+// first demo person (the administrator) may change the feature settings.
 async function signInAsDemoPerson(page: Page) {
-  const start = await page.request.get("/api/auth/smartsheet/start?region=us");
-  const html = await start.text();
-  const attempt = /name="attempt" value="([^"]+)"/.exec(html)?.[1];
-  const email = /name="email" value="([^"]+)"/.exec(html)?.[1];
-  expect(attempt && email, "the development sign-in form lists a demo person").toBeTruthy();
-  const callback = await page.request.post("/api/auth/smartsheet/callback", {
-    form: { attempt: attempt!, email: email! },
-    maxRedirects: 0,
-  });
-  expect(callback.status()).toBeGreaterThanOrEqual(300);
-  expect(callback.status()).toBeLessThan(400);
+  await signInAs(page, /^admin@/);
   await page.goto("/day");
 }
 

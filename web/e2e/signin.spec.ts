@@ -1,7 +1,10 @@
-import { expect, test, type Page } from "@playwright/test";
+import type { Page } from "@playwright/test";
+import { expect, test } from "./fixtures";
 
 // Signing in as a person does it in a browser: the sign-in page's button, the
-// Service's development sign-in page, and back to the client.
+// Service's development sign-in page, and back to the client. These tests
+// start signed out and sign out again, so they never use the worker's shared
+// signed-in state.
 async function signInThroughTheDevelopmentPage(page: Page, choose: (page: Page) => Promise<void>) {
   await page.goto("/login");
   await page.getByRole("link", { name: "Sign in with Smartsheet" }).click();

@@ -1,12 +1,12 @@
-import { expect, test } from "@playwright/test";
-import { signInAs } from "./devSignIn";
+import { expect, test } from "./fixtures";
 
 // The compact Track view against the real Service: a favourite saved from
 // the form is listed first, the "1" key starts it, its clock runs, and
 // stopping it moves today's progress.
 
+test.use({ person: "member" });
+
 test("a favourite saved in the form is listed first, the 1 key starts it, the clock runs and stopping moves today's progress", async ({ page }) => {
-  await signInAs(page, /^member@/);
   await page.goto("/track?compact=1");
 
   const total = page.getByRole("img", { name: /^Total Target:/ });

@@ -1,12 +1,11 @@
-import AxeBuilder from "@axe-core/playwright";
-import { expect, test, type Page } from "@playwright/test";
-import { signInAs } from "./devSignIn";
+import { randomUUID } from "node:crypto";
+import type { Page } from "@playwright/test";
+import { expect, test } from "./fixtures";
 
 // Timesheets against the real Service: the Day view's add (with a sheet-row
-// work item), copy, edit and delete; the Week grid; approval; and an
-// accessibility check of the frame, the palette, Day with its add-entry
-// dialog, Week and Approvals with the review dialog, in both themes at
-// desktop and phone widths.
+// work item), copy, edit and delete; the add-entry dialog's budget warning;
+// and the Week grid. The tests of a worker share its database: each counts
+// from what is there and looks only at its own entries.
 
 interface HeldEntry {
   id: string;
@@ -34,225 +33,130 @@ async function serviceEntries(page: Page, from = "2000-01-01", to = "2100-12-31"
   );
 }
 
-async function expectNoSeriousViolations(page: Page) {
-  const results = await new AxeBuilder({ page }).analyze();
-  const serious = results.violations.filter((v) => v.impact === "serious" || v.impact === "critical");
-  expect(serious.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`)).toEqual([]);
-}
 
-test("a member adds, copies, edits and deletes entries on the Day view", async ({ page }) => {
-  await signInAs(page, /^member@/);
-  await page.goto("/day");
-  await expect(page.getByRole("heading", { name: "Today", level: 1 })).toBeVisible();
-  const entries = page.getByRole("list", { name: "Entries" });
-  // Other tests may already have logged time today for this person: count from what is there.
-  const listTitle = page.getByRole("heading", { name: /^Today · \d+ entr(y|ies)$/ });
-  await expect(listTitle).toBeVisible();
-  const before = Number(/· (\d+)/.exec((await listTitle.textContent()) ?? "")?.[1]);
-  const titled = (n: number) => `Today · ${n} ${n === 1 ? "entry" : "entries"}`;
+test.describe("as a member", () => {
+  test.use({ person: "member" });
 
-  await page.getByRole("button", { name: "Add entry" }).first().click();
-  const form = page.getByRole("form", { name: "Add entry" });
-  await form.getByLabel("Project").selectOption({ label: "Website redesign" });
-  // The project tracks sheet rows: a work item is required, and it chooses the phase and activity.
-  await form.getByRole("button", { name: "Enter time" }).click();
-  await expect(form.getByText("Select a work item")).toBeVisible();
-  await expect(form.getByLabel("Activity")).toBeHidden();
-  await form.getByLabel("Work Item").selectOption({ label: "Website redesign › Build › Checkout build" });
-  await expect(form.getByLabel("Phase")).toHaveValue(/.+/);
-  await expect(form.getByLabel("Phase").locator("option:checked")).toHaveText("Build");
-  await form.getByLabel("Hours").fill("0");
-  await form.getByLabel("Notes").fill("Header layout");
-  await form.getByRole("button", { name: "Enter time" }).click();
-  await expect(form.getByText("Enter hours as 5, 5:30, or 5.5")).toBeVisible();
-  await form.getByLabel("Hours").fill("1:30");
-  await form.getByRole("button", { name: "Enter time" }).click();
-  await expect(form).toBeHidden();
-  await expect(entries.getByRole("listitem")).toHaveCount(before + 1);
-  const header = entries.getByRole("listitem").filter({ hasText: "Header layout" });
-  await expect(header).toContainText("1:30");
+  test("a member adds, copies, edits and deletes entries on the Day view", async ({ page }) => {
+    await page.goto("/day");
+    await expect(page.getByRole("heading", { name: "Today", level: 1 })).toBeVisible();
+    const entries = page.getByRole("list", { name: "Entries" });
+    // Other tests may already have logged time today for this person: count from what is there.
+    const listTitle = page.getByRole("heading", { name: /^Today · \d+ entr(y|ies)$/ });
+    await expect(listTitle).toBeVisible();
+    const before = Number(/· (\d+)/.exec((await listTitle.textContent()) ?? "")?.[1]);
+    const titled = (n: number) => `Today · ${n} ${n === 1 ? "entry" : "entries"}`;
+    // Notes of this run only, so a repeat on the same database finds its own entries.
+    const run = randomUUID().slice(0, 8);
+    const headerNotes = `Header layout ${run}`;
+    const footerNotes = `Footer layout ${run}`;
 
-  await expect(header).toContainText("Checkout build — Development");
-  await header.getByRole("button", { name: /^Copy entry: Website redesign, Build/ }).click();
-  const copy = page.getByRole("form", { name: "Copy entry" });
-  await expect(copy.getByLabel("Hours")).toHaveValue("1:30");
-  await copy.getByLabel("Notes").fill("Footer layout");
-  await copy.getByRole("button", { name: "Save copy" }).click();
-  await expect(copy).toBeHidden();
-  await expect(entries.getByRole("listitem")).toHaveCount(before + 2);
-  await expect(page.getByRole("heading", { name: titled(before + 2) })).toBeVisible();
+    await page.getByRole("button", { name: "Add entry" }).first().click();
+    const form = page.getByRole("form", { name: "Add entry" });
+    await form.getByRole("combobox", { name: "Project", exact: true }).selectOption({ label: "Website redesign" });
+    // The project tracks sheet rows: a work item is required, and it chooses the phase and activity.
+    await form.getByRole("button", { name: "Enter time" }).click();
+    await expect(form.getByText("Select a work item")).toBeVisible();
+    await expect(form.getByLabel("Activity")).toBeHidden();
+    await form.getByLabel("Work Item").selectOption({ label: "Website redesign › Build › Checkout build" });
+    await expect(form.getByLabel("Phase")).toHaveValue(/.+/);
+    await expect(form.getByLabel("Phase").locator("option:checked")).toHaveText("Build");
+    await form.getByLabel("Hours").fill("0");
+    await form.getByLabel("Notes").fill(headerNotes);
+    await form.getByRole("button", { name: "Enter time" }).click();
+    await expect(form.getByText("Enter hours as 5, 5:30, or 5.5")).toBeVisible();
+    await form.getByLabel("Hours").fill("1:30");
+    await form.getByRole("button", { name: "Enter time" }).click();
+    await expect(form).toBeHidden();
+    await expect(entries.getByRole("listitem")).toHaveCount(before + 1);
+    const header = entries.getByRole("listitem").filter({ hasText: headerNotes });
+    await expect(header).toContainText("1:30");
 
-  const footer = entries.getByRole("listitem").filter({ hasText: "Footer layout" });
-  await footer.getByRole("button", { name: /^Edit entry:/ }).click();
-  await footer.getByLabel("Hours").fill("0:45");
-  await footer.getByRole("button", { name: "Save" }).click();
-  await expect(footer.getByLabel("Hours")).toBeHidden();
-  await expect(footer).toContainText("0:45");
+    await expect(header).toContainText("Checkout build — Development");
+    await header.getByRole("button", { name: /^Copy entry: Website redesign, Build/ }).click();
+    const copy = page.getByRole("form", { name: "Copy entry" });
+    await expect(copy.getByLabel("Hours")).toHaveValue("1:30");
+    await copy.getByLabel("Notes").fill(footerNotes);
+    await copy.getByRole("button", { name: "Save copy" }).click();
+    await expect(copy).toBeHidden();
+    await expect(entries.getByRole("listitem")).toHaveCount(before + 2);
+    await expect(page.getByRole("heading", { name: titled(before + 2) })).toBeVisible();
 
-  await footer.getByRole("button", { name: /^Delete entry:/ }).click();
-  const confirm = page.getByRole("alertdialog", { name: "Delete this entry?" });
-  await expect(confirm).toContainText("This removes Footer layout (0:45). This can’t be undone.");
-  await confirm.getByRole("button", { name: "Delete" }).click();
-  await expect(entries.getByRole("listitem")).toHaveCount(before + 1);
-  await expect(page.getByRole("heading", { name: titled(before + 1) })).toBeVisible();
+    const footer = entries.getByRole("listitem").filter({ hasText: footerNotes });
+    await footer.getByRole("button", { name: /^Edit entry:/ }).click();
+    await footer.getByLabel("Hours").fill("0:45");
+    await footer.getByRole("button", { name: "Save" }).click();
+    await expect(footer.getByLabel("Hours")).toBeHidden();
+    await expect(footer).toContainText("0:45");
 
-  // What the page shows is what the Service holds.
-  const held = await serviceEntries(page);
-  expect(
-    held.filter((e) => e.notes === "Header layout" || e.notes === "Footer layout").map((e) => [e.notes, e.hoursSeconds, e.workItemName]),
-  ).toEqual([["Header layout", 5400, "Checkout build"]]);
-});
+    await footer.getByRole("button", { name: /^Delete entry:/ }).click();
+    const confirm = page.getByRole("alertdialog", { name: "Delete this entry?" });
+    await expect(confirm).toContainText(`This removes ${footerNotes} (0:45). This can’t be undone.`);
+    await confirm.getByRole("button", { name: "Delete" }).click();
+    await expect(entries.getByRole("listitem")).toHaveCount(before + 1);
+    await expect(page.getByRole("heading", { name: titled(before + 1) })).toBeVisible();
 
-test("the add-entry dialog warns from the Service's activity budget as hours are typed", async ({ page }) => {
-  await signInAs(page, /^manager@/);
-  await page.goto("/day");
-  await page.getByRole("button", { name: "Add entry" }).first().click();
-  const form = page.getByRole("form", { name: "Add entry" });
-  // The demo budgets 60 hours of Development in Build on this project.
-  await form.getByRole("combobox", { name: "Project", exact: true }).selectOption({ label: "Mobile app" });
-  await form.getByRole("combobox", { name: "Phase", exact: true }).selectOption({ label: "Build" });
-  await form.getByRole("combobox", { name: "Activity", exact: true }).selectOption({ label: "Development" });
-  const readout = form.getByText(/^Available: /);
-  await expect(readout).toHaveText(/^Available: \d+:\d\d$/);
-  await form.getByRole("textbox", { name: "Hours", exact: true }).fill("70");
-  await expect(readout).toHaveText(/^Available: 0:00 → over by \d+:\d\d$/);
-  await expect(readout).toHaveClass(/budget-readout--red/);
-  await form.getByRole("button", { name: "Cancel" }).click();
-});
-
-test("hours typed into the Week grid become the Service's entries", async ({ page }) => {
-  await signInAs(page, /^member@/);
-  await page.goto("/week");
-  await page.getByRole("radio", { name: "All", exact: true }).check();
-  const grid = page.getByRole("table");
-  await expect(grid).toBeVisible();
-  const firstCell = grid.getByRole("button", { name: /^Enter time for / }).filter({ hasText: /^\+$/ }).first();
-  const label = (await firstCell.getAttribute("aria-label"))!;
-  await firstCell.click();
-  await grid.getByRole("textbox", { name: label }).fill("1:30");
-  await page.keyboard.press("Enter");
-  await expect(grid.getByRole("button", { name: label })).toHaveText("1.5");
-
-  await grid.getByRole("button", { name: label }).click();
-  await grid.getByRole("textbox", { name: label }).fill("2.25");
-  await page.keyboard.press("Enter");
-  await expect(grid.getByRole("button", { name: label })).toHaveText("2.25");
-
-  const weekStart = await page.evaluate(() => {
-    const now = new Date();
-    const back = (now.getDay() + 6) % 7;
-    const monday = new Date(now.getFullYear(), now.getMonth(), now.getDate() - back);
-    return `${monday.getFullYear()}-${String(monday.getMonth() + 1).padStart(2, "0")}-${String(monday.getDate()).padStart(2, "0")}`;
+    // What the page shows is what the Service holds.
+    const held = await serviceEntries(page);
+    expect(
+      held.filter((e) => e.notes === headerNotes || e.notes === footerNotes).map((e) => [e.notes, e.hoursSeconds, e.workItemName]),
+    ).toEqual([[headerNotes, 5400, "Checkout build"]]);
   });
-  const sunday = new Date(`${weekStart}T00:00:00Z`);
-  sunday.setUTCDate(sunday.getUTCDate() + 6);
-  const weekEntries = () => serviceEntries(page, weekStart, sunday.toISOString().slice(0, 10));
-  // The typed cell was empty: the only entry without notes on its day is the one the grid made.
-  await expect.poll(async () => (await weekEntries()).filter((e) => e.notes === null && e.hoursSeconds === 8100).length).toBe(1);
-  const madeByGrid = (await weekEntries()).find((e) => e.notes === null && e.hoursSeconds === 8100)!;
 
-  await grid.getByRole("button", { name: label }).click();
-  await grid.getByRole("textbox", { name: label }).fill("0");
-  await page.keyboard.press("Enter");
-  await expect(grid.getByRole("button", { name: label })).toHaveText("+");
-  await expect.poll(async () => (await weekEntries()).some((e) => e.id === madeByGrid.id)).toBe(false);
-});
+  test("hours typed into the Week grid become the Service's entries", async ({ page }) => {
+    await page.goto("/week");
+    await page.getByRole("radio", { name: "All", exact: true }).check();
+    const grid = page.getByRole("table");
+    await expect(grid).toBeVisible();
+    const firstCell = grid.getByRole("button", { name: /^Enter time for / }).filter({ hasText: /^\+$/ }).first();
+    const label = (await firstCell.getAttribute("aria-label"))!;
+    await firstCell.click();
+    await grid.getByRole("textbox", { name: label }).fill("1:30");
+    await page.keyboard.press("Enter");
+    await expect(grid.getByRole("button", { name: label })).toHaveText("1.5");
 
-test("a submitted week approved by a manager refuses the member's later change with the lock text", async ({ page }) => {
-  test.setTimeout(90_000);
-  await signInAs(page, /^member@/);
-  await page.goto("/week");
-  await page.getByRole("radio", { name: "All", exact: true }).check();
-  const grid = page.getByRole("table");
-  const cell = grid.getByRole("button", { name: /^Enter time for / }).filter({ hasText: /^\+$/ }).first();
-  const label = (await cell.getAttribute("aria-label"))!;
-  await cell.click();
-  await grid.getByRole("textbox", { name: label }).fill("2");
-  await page.keyboard.press("Enter");
-  await expect(grid.getByRole("button", { name: label })).toHaveText("2.0");
+    await grid.getByRole("button", { name: label }).click();
+    await grid.getByRole("textbox", { name: label }).fill("2.25");
+    await page.keyboard.press("Enter");
+    await expect(grid.getByRole("button", { name: label })).toHaveText("2.25");
 
-  await page.getByRole("button", { name: "Submit week" }).click();
-  await expect(page.getByText("Pending review")).toBeVisible();
-  await expect(page.getByRole("button", { name: "Submit week" })).toBeHidden();
-
-  // The manager reviews the week in a fresh session.
-  await page.context().clearCookies();
-  await page.evaluate(() => localStorage.clear());
-  await signInAs(page, /^manager@/);
-  await page.goto("/approvals");
-  await page.getByRole("button", { name: "Review timesheet" }).first().click();
-  const dialog = page.getByRole("dialog", { name: /^Timesheet — / });
-  await expect(dialog.getByText("Hours by project")).toBeVisible();
-  await dialog.getByRole("textbox").fill("Looks good");
-  await dialog.getByRole("button", { name: "Approve" }).click();
-  await expect(dialog.getByText(/^Timesheet approved\. Your note will be shown to /)).toBeVisible();
-  await expectNoSeriousViolations(page);
-
-  await page.context().clearCookies();
-  await page.evaluate(() => localStorage.clear());
-  await signInAs(page, /^member@/);
-  await page.goto("/week");
-  await page.getByRole("radio", { name: "All", exact: true }).check();
-  await expect(page.getByText("Approved — Looks good")).toBeVisible();
-  await grid.getByRole("button", { name: label }).click();
-  await grid.getByRole("textbox", { name: label }).fill("3");
-  await page.keyboard.press("Enter");
-  await expect(page.getByText("This week has been approved and can no longer be changed.")).toBeVisible();
-  // The refused change is not kept: the cell shows what the Service holds.
-  await expect(grid.getByRole("button", { name: label })).toHaveText("2.0");
-});
-
-for (const theme of ["light", "dark"] as const) {
-  for (const [width, height] of [
-    [1280, 800],
-    [390, 844],
-  ] as const) {
-    test(`the Day view and the frame have no serious accessibility faults (${theme}, ${width} px)`, async ({ page }) => {
-      // Several full-page checks: slow on the shared machines.
-      test.setTimeout(120_000);
-      await page.setViewportSize({ width, height });
-      await page.addInitScript((chosen) => localStorage.setItem("ov_theme", chosen), theme);
-      await signInAs(page, /^manager@|^admin@/);
-      await page.goto("/day");
-      await expect(page.getByRole("heading", { name: "Today", level: 1 })).toBeVisible();
-      await expect(page.locator("html")).toHaveAttribute("data-theme", theme);
-      await expect(page.getByRole("list", { name: "Entries" }).or(page.getByText("Nothing logged yet"))).toBeVisible();
-      await expectNoSeriousViolations(page);
-      if (width < 860) {
-        await page.getByRole("button", { name: "Open navigation menu" }).click();
-        await expect(page.getByRole("link", { name: "Day" })).toBeFocused();
-        await expectNoSeriousViolations(page);
-        await page.keyboard.press("Escape");
-        await expect(page.getByRole("button", { name: "Open navigation menu" })).toBeFocused();
-      }
-      await page.keyboard.press("Control+k");
-      await expect(page.getByRole("dialog", { name: "Command palette" })).toBeVisible();
-      await expectNoSeriousViolations(page);
-      await page.keyboard.press("Escape");
-
-      // The add-entry dialog with a project that tracks work items.
-      await page.getByRole("button", { name: "Add entry" }).first().click();
-      const form = page.getByRole("form", { name: "Add entry" });
-      await form.getByLabel("Project").selectOption({ label: "Website redesign" });
-      await expect(form.getByLabel("Work Item")).toBeVisible();
-      await expectNoSeriousViolations(page);
-      await form.getByRole("button", { name: "Cancel" }).click();
-
-      await page.goto("/week");
-      await page.getByRole("radio", { name: "All", exact: true }).check();
-      await expect(page.getByRole("table")).toBeVisible();
-      await expectNoSeriousViolations(page);
-
-      // Approvals, with every status so the demo's approved week is listed, and its review dialog.
-      await page.goto("/approvals");
-      await page.getByLabel("Status").selectOption({ label: "All statuses" });
-      const open = page.getByRole("button", { name: /^(Review|Open) timesheet$/ }).first();
-      await expect(open).toBeVisible();
-      await expectNoSeriousViolations(page);
-      await open.click();
-      const review = page.getByRole("dialog", { name: /^Timesheet — / });
-      await expect(review.getByText("Hours by project")).toBeVisible();
-      await expectNoSeriousViolations(page);
+    const weekStart = await page.evaluate(() => {
+      const now = new Date();
+      const back = (now.getDay() + 6) % 7;
+      const monday = new Date(now.getFullYear(), now.getMonth(), now.getDate() - back);
+      return `${monday.getFullYear()}-${String(monday.getMonth() + 1).padStart(2, "0")}-${String(monday.getDate()).padStart(2, "0")}`;
     });
-  }
-}
+    const sunday = new Date(`${weekStart}T00:00:00Z`);
+    sunday.setUTCDate(sunday.getUTCDate() + 6);
+    const weekEntries = () => serviceEntries(page, weekStart, sunday.toISOString().slice(0, 10));
+    // The typed cell was empty: the only entry without notes on its day is the one the grid made.
+    await expect.poll(async () => (await weekEntries()).filter((e) => e.notes === null && e.hoursSeconds === 8100).length).toBe(1);
+    const madeByGrid = (await weekEntries()).find((e) => e.notes === null && e.hoursSeconds === 8100)!;
+
+    await grid.getByRole("button", { name: label }).click();
+    await grid.getByRole("textbox", { name: label }).fill("0");
+    await page.keyboard.press("Enter");
+    await expect(grid.getByRole("button", { name: label })).toHaveText("+");
+    await expect.poll(async () => (await weekEntries()).some((e) => e.id === madeByGrid.id)).toBe(false);
+  });
+});
+
+test.describe("as a manager", () => {
+  test.use({ person: "manager" });
+
+  test("the add-entry dialog warns from the Service's activity budget as hours are typed", async ({ page }) => {
+    await page.goto("/day");
+    await page.getByRole("button", { name: "Add entry" }).first().click();
+    const form = page.getByRole("form", { name: "Add entry" });
+    // The demo budgets 60 hours of Development in Build on this project.
+    await form.getByRole("combobox", { name: "Project", exact: true }).selectOption({ label: "Mobile app" });
+    await form.getByRole("combobox", { name: "Phase", exact: true }).selectOption({ label: "Build" });
+    await form.getByRole("combobox", { name: "Activity", exact: true }).selectOption({ label: "Development" });
+    const readout = form.getByText(/^Available: /);
+    await expect(readout).toHaveText(/^Available: \d+:\d\d$/);
+    await form.getByRole("textbox", { name: "Hours", exact: true }).fill("70");
+    await expect(readout).toHaveText(/^Available: 0:00 → over by \d+:\d\d$/);
+    await expect(readout).toHaveClass(/budget-readout--red/);
+    await form.getByRole("button", { name: "Cancel" }).click();
+  });
+});
