@@ -4,6 +4,7 @@
 import { useEffect, useRef, useState, type MouseEvent } from "react";
 import { Navigate, useSearchParams } from "react-router";
 import { BrandMark } from "../../components/BrandMark";
+import { CompanionUpdateFooter } from "../../components/companion/update/CompanionUpdateFooter";
 import { openExternalUrl } from "../../lib/auth/nativeSignIn";
 import { privacyPolicyUrl, supportUrl } from "../../lib/auth/settings";
 import { US_UNAVAILABLE_TEXT } from "../../lib/auth/signInTexts";
@@ -129,6 +130,8 @@ function DesktopSignIn({ initialError }: { initialError: string | null }) {
             Support
           </a>
         </nav>
+        {/* Signed out is when a broken build most needs a fix: check here too. */}
+        <CompanionUpdateFooter />
       </div>
     </main>
   );
