@@ -122,16 +122,18 @@ function DesktopSignIn({ initialError }: { initialError: string | null }) {
           </div>
         )}
         {!availability.availability.selfServeSignupEnabled && <p className="signin__note">{DESKTOP_SIGNUP_NOTE}</p>}
-        <nav className="signin__links" aria-label="About Velmora Time">
-          <a href={privacyPolicyUrl()} onClick={(event) => openInSystemBrowser(event, privacyPolicyUrl())}>
-            Privacy policy
-          </a>
-          <a href={supportUrl()} onClick={(event) => openInSystemBrowser(event, supportUrl())}>
-            Support
-          </a>
-        </nav>
-        {/* Signed out is when a broken build most needs a fix: check here too. */}
-        <CompanionUpdateFooter />
+        <div className="signin__footer">
+          <nav className="signin__links" aria-label="About Velmora Time">
+            <a href={privacyPolicyUrl()} onClick={(event) => openInSystemBrowser(event, privacyPolicyUrl())}>
+              Privacy policy
+            </a>
+            <a href={supportUrl()} onClick={(event) => openInSystemBrowser(event, supportUrl())}>
+              Support
+            </a>
+          </nav>
+          {/* Signed out is when a broken build most needs a fix: check here too. */}
+          <CompanionUpdateFooter />
+        </div>
       </div>
     </main>
   );
