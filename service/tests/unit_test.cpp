@@ -208,6 +208,13 @@ TEST(Options, ParseListenAndDefaults) {
   EXPECT_FALSE(parseOptions({"--listen", "nohost"}, error));
   EXPECT_FALSE(parseOptions({"--listen", "h:70000"}, error));
   EXPECT_FALSE(parseOptions({"--bogus"}, error));
+  EXPECT_FALSE(o->devSignIn) << "the development sign-in is off unless asked for";
+  EXPECT_TRUE(parseOptions({"--dev-sign-in"}, error)->devSignIn);
+  auto remote = parseOptions({"--dev-sign-in", "--allow-remote-sign-in"}, error);
+  ASSERT_TRUE(remote);
+  EXPECT_TRUE(remote->signInFromAnyAddress);
+  EXPECT_FALSE(parseOptions({"--allow-remote-sign-in"}, error)) << "opening up a sign-in that is off";
+  EXPECT_NE(error.find("--dev-sign-in"), std::string::npos);
   EXPECT_EQ(defaultDatabasePath("/data", "/home/u"), "/data/velmora-time/service.db");
   EXPECT_EQ(defaultDatabasePath(nullptr, "/home/u"), "/home/u/.local/share/velmora-time/service.db");
   EXPECT_EQ(defaultDatabasePath("relative", "/home/u"), "/home/u/.local/share/velmora-time/service.db");

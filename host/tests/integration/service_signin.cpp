@@ -38,7 +38,7 @@ std::string form_encode(const std::string& value) {
 
 TestService::TestService(const fs::path& dir)
     : process_({VELMORA_SERVICE_EXE, "--listen", "127.0.0.1:" + std::to_string(VELMORA_SIGNIN_SERVICE_PORT), "--db",
-                (dir / "service.db").string(), "--demo"},
+                (dir / "service.db").string(), "--demo", "--dev-sign-in"},
                {}, dir / "service.log") {
   // The port is fixed, so another Service left on it would answer too: only
   // this process's own "listening" note proves the answers come from it.
