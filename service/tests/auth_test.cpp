@@ -233,7 +233,14 @@ TEST_F(AuthTest, SignInPageEscapesWhatItPrints) {
   auto page = call("GET", "/api/auth/smartsheet/start?region=us");
   EXPECT_EQ(page.raw.body.find("<script>"), std::string::npos);
   EXPECT_NE(page.raw.body.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
-  EXPECT_NE(page.raw.get("Content-Security-Policy").find("default-src 'none'"), std::string::npos);
+  // No script may run and only the page's own style sheet applies.
+  const std::string policy = page.raw.get("Content-Security-Policy");
+  EXPECT_NE(policy.find("default-src 'none'"), std::string::npos) << policy;
+  EXPECT_NE(policy.find("frame-ancestors 'none'"), std::string::npos) << policy;
+  EXPECT_EQ(policy.find("unsafe-inline"), std::string::npos) << policy;
+  const auto open = page.raw.body.find("<style>") + 7;
+  const std::string style = page.raw.body.substr(open, page.raw.body.find("</style>") - open);
+  EXPECT_NE(policy.find("'sha256-" + sha256Base64(style) + "'"), std::string::npos) << policy;
 }
 
 TEST_F(AuthTest, SessionsCanBeRevokedOnlyByTheirOwner) {

@@ -176,6 +176,7 @@ TEST(Crypto, ProofKeyIsBase64UrlOfSha256) {
   // Expected value computed with another implementation (Python's hashlib).
   EXPECT_EQ(proofKeyChallenge("dBjftJeZ4CVP-mJ92K9hbtnR5WkcSCDsgJcSHJjGuzu7Q-4-nX5M"),
             "SXNQgZnHQn7RXYdNdJx0QeOJLEljgvEc6zvfI-g1gb4");
+  EXPECT_EQ(sha256Base64("abc"), "ungWv48Bz+pBQUDeXa4iI7ADYaOWF3qctBD/YfIAFa0=") << "padded standard base64";
   EXPECT_EQ(randomToken().size(), 43u);
   EXPECT_NE(randomToken(), randomToken());
   EXPECT_TRUE(isUuid(newUuid()));

@@ -126,7 +126,7 @@ http::Response htmlReply(int status, const std::string& html) {
   r.status = status;
   r.set("Content-Type", "text/html; charset=utf-8");
   r.set("Cache-Control", "no-store");
-  r.set("Content-Security-Policy", auth::kPageCsp);
+  r.set("Content-Security-Policy", auth::pageCsp());
   r.set("X-Frame-Options", "DENY");
   r.set("Referrer-Policy", auth::kPageReferrerPolicy);
   r.body = html;
