@@ -17,10 +17,16 @@ import {
   trayRecents,
 } from "./hostEvents";
 
+/** Which timer runs: the tray counts from its start, so a new one is a new mirror. */
+export interface MirroredTimer {
+  id: string;
+  startedAt: string | null;
+}
+
 export interface CompanionHostState {
   /** False until the first load: an empty view must not clear the tray's mirror. */
   loaded: boolean;
-  recording: boolean;
+  running: MirroredTimer | null;
   /** The running timer's label, or null when none runs. */
   label: string | null;
   displayed: readonly Favourite[];
@@ -39,11 +45,21 @@ export function useCompanionHost(surface: Surface, state: CompanionHostState, ac
   });
   const desktop = surface === "desktop-popover";
 
-  const { loaded, recording, label, displayed } = state;
+  const { loaded, running, label, displayed } = state;
+  const recording = running !== null;
+  const timerKey = running ? JSON.stringify([running.id, running.startedAt]) : null;
+  const mirroredKey = useRef<string | null>(null);
   useEffect(() => {
     if (!desktop || !loaded) return;
+    // The host keeps the start of a mirror that goes on recording, so a
+    // timer that replaced another one (a discard of idle time restarts the
+    // same work under the same label) is mirrored as a stop and a start.
+    // Both calls leave in this order and the host runs them in order.
+    const replaced = timerKey !== null && mirroredKey.current !== null && mirroredKey.current !== timerKey;
+    mirroredKey.current = timerKey;
+    if (replaced) void hostQuiet("timer_set_recording", { recording: false, label: null });
     void hostQuiet("timer_set_recording", { recording, label: recording ? label : null });
-  }, [desktop, loaded, recording, label]);
+  }, [desktop, loaded, recording, label, timerKey]);
 
   const recents = trayRecents(displayed);
   const recentsKey = JSON.stringify(recents);
@@ -67,7 +83,7 @@ export function useCompanionHost(surface: Surface, state: CompanionHostState, ac
           act.setIdleSeconds(idleSecondsFromPayload(payload));
           return;
         case HOST_EVENTS.toggleTimer:
-          if (now.recording) act.stopTimer();
+          if (now.running) act.stopTimer();
           return;
         case HOST_EVENTS.resumeLatest: {
           const favourite = favouriteToResumeLatest(now.displayed);
