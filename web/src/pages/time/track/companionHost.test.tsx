@@ -52,6 +52,23 @@ describe("the host's timer mirror and tray menu", () => {
     expect(service.stops).toBe(1);
   });
 
+  it.each([
+    ["the popover's page drives the tray", "popover", 1],
+    ["the hidden main window's page leaves the tray alone", "main", 0],
+  ])("%s", async (_, window, published) => {
+    host.answers["window.label"] = window;
+    serveCompanion({ entries: [running()], favourites: [favourite("f1")] });
+    renderTrack();
+    await ready("Recording");
+    await waitFor(() => expect(host.facility).toHaveBeenCalledWith("window.label", {}));
+    await waitFor(() => expect(host.calls("timer_set_recents").length).toBeGreaterThanOrEqual(published));
+    await act(async () => {
+      await Promise.resolve();
+    });
+    expect(host.calls("timer_set_recording")).toHaveLength(published);
+    expect(host.calls("timer_set_recents")).toHaveLength(published);
+  });
+
   it("sends the tray menu again when the displayed favourites change", async () => {
     serveCompanion({ favourites: [favourite("f1"), favourite("f2", { label: "Review" })] });
     renderTrack();
