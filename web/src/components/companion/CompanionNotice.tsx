@@ -2,6 +2,8 @@
 // stopped at its limit. The live region stays in the page, empty when there
 // is nothing to say, so screen readers announce a message when it appears
 // (also while the settings panel covers the body, e.g. after a tray stop).
+import "./companion.css";
+
 interface Props {
   notice: string | null;
   onDismiss: () => void;
