@@ -127,7 +127,11 @@ function CompanionView() {
 
   const discardIdle = async (seconds: number) => {
     if (!running) return;
-    if (await act(() => discardIdleTime(seconds), DISCARD_FALLBACK)) idle.dismiss();
+    const discarded = act(async () => {
+      const stopped = await discardIdleTime(seconds);
+      setNotice(timerLimitNotice(stopped));
+    }, DISCARD_FALLBACK);
+    if (await discarded) idle.dismiss();
   };
 
   const error = writes.error ?? data.loadError;

@@ -189,6 +189,18 @@ describe("idle detection", () => {
     expect(service.patches).toEqual([{ id: "run", body: { hours_seconds: 0 } }]);
     expect(service.starts[0]).toMatchObject({ project_id: "p1", task_id: "t1", notes: "Specs", billable: false });
     await waitFor(() => expect(screen.queryByText(/You’ve been idle/)).not.toBeInTheDocument());
+    expect(document.querySelector(".companion-notice")).toBeEmptyDOMElement();
+  });
+
+  it("tells the person when the timer the idle time is cut from had reached the 24-hour limit", async () => {
+    const service = serveCompanion({ entries: [running({ hoursSeconds: 86_400 })] });
+    renderTrack();
+    await ready("Recording");
+    act(() => host.emit("idle-detected", 900));
+    await userEvent.click(await screen.findByRole("button", { name: "Discard idle time" }));
+    await waitFor(() => expect(service.starts).toHaveLength(1));
+    expect(service.patches).toEqual([{ id: "run", body: { hours_seconds: 85_500 } }]);
+    expect(await screen.findByText(/stopped at the 24-hour limit/)).toBeInTheDocument();
   });
 
   it.each([
