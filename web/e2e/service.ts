@@ -69,6 +69,11 @@ export async function startService(): Promise<RunningService> {
       ["--listen", `127.0.0.1:${port}`, "--db", join(dataDir, `service-${attempt}.db`), "--web-root", webRoot, "--demo", "--dev-sign-in", "--quiet"],
       { stdio: ["ignore", "pipe", "pipe"] },
     );
+    // A worker that ends without its teardown (a crash, a kill) must not
+    // leave its Service running.
+    const killOnExit = () => child.kill("SIGKILL");
+    process.once("exit", killOnExit);
+    child.once("exit", () => process.off("exit", killOnExit));
     child.stdout?.on("data", (chunk: Buffer) => (lastOutput += chunk.toString()));
     child.stderr?.on("data", (chunk: Buffer) => (lastOutput += chunk.toString()));
     if (await waitUntilServing(url, child, 20_000)) {
