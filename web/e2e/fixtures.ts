@@ -53,8 +53,13 @@ async function stillRenews(service: RunningService, state: StorageState): Promis
   return reply.ok;
 }
 
+// The saved access token ("ov_at") lives 15 minutes on the Service. A
+// worker that lives longer signs in again rather than hand every later test
+// an expired token that its first request would have to renew.
+const RESIGN_IN_AFTER_MS = 10 * 60 * 1000;
+
 class SignedInStates {
-  private readonly states = new Map<Person, Promise<StorageState>>();
+  private readonly states = new Map<Person, { state: Promise<StorageState>; signedInAt: number }>();
 
   constructor(
     private readonly browser: Browser,
@@ -62,13 +67,12 @@ class SignedInStates {
   ) {}
 
   stateOf(person: Person): Promise<StorageState> {
-    let state = this.states.get(person);
-    if (!state) {
-      state = this.signIn(person);
-      // A failed sign-in is not kept: the next test tries again.
-      state.catch(() => this.states.delete(person));
-      this.states.set(person, state);
-    }
+    const saved = this.states.get(person);
+    if (saved && Date.now() - saved.signedInAt < RESIGN_IN_AFTER_MS) return saved.state;
+    const state = this.signIn(person);
+    // A failed sign-in is not kept: the next test tries again.
+    state.catch(() => this.states.delete(person));
+    this.states.set(person, { state, signedInAt: Date.now() });
     return state;
   }
 
@@ -78,9 +82,9 @@ class SignedInStates {
    * person is signed in afresh for those tests either way.
    */
   async checkStillSignedIn(person: Person, testTitle: string) {
-    const state = this.states.get(person);
-    if (!state) return;
-    if (await stillRenews(this.service, await state)) return;
+    const saved = this.states.get(person);
+    if (!saved) return;
+    if (await stillRenews(this.service, await saved.state)) return;
     this.states.delete(person);
     throw new Error(
       `"${testTitle}" ended the shared session of ${person}; a test that signs out or revokes a session signs in on its own (signInThroughTheDevelopmentPage)`,
