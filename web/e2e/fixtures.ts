@@ -8,20 +8,20 @@ import { startService, type RunningService } from "./service";
 
 export { expect };
 
-export const PEOPLE = ["member", "manager", "admin"] as const;
-export type Person = (typeof PEOPLE)[number];
+/** The demo workspace's people, by role. */
+export type Person = "member" | "manager" | "admin";
 
-export const SESSION_STORAGE_KEYS = ["ov_at", "ov_user", "ov_org"] as const;
-export const REFRESH_COOKIE = "velmora_refresh";
+const SESSION_STORAGE_KEYS = ["ov_at", "ov_user", "ov_org"] as const;
+const REFRESH_COOKIE = "velmora_refresh";
 
-export function emailOf(person: Person): string {
+function emailOf(person: Person): string {
   return `${person}@demo.velmora.test`;
 }
 
 type StorageState = Awaited<ReturnType<BrowserContext["storageState"]>>;
 
 /** What a saved state must hold for the client to start signed in without asking the Service. */
-export function missingSessionParts(state: StorageState, origin: string): string[] {
+function missingSessionParts(state: StorageState, origin: string): string[] {
   const stored = state.origins.find((o) => o.origin === origin)?.localStorage ?? [];
   const missing: string[] = SESSION_STORAGE_KEYS.filter((key) => !stored.some((item) => item.name === key && item.value));
   const cookie = state.cookies.find((c) => c.name === REFRESH_COOKIE);
