@@ -20,9 +20,19 @@ test("Chromium signs in on the development page, lands on /day, keeps the sessio
   await expect(page.getByRole("button", { name: "Sign out" })).toBeVisible();
   expect(await page.evaluate(() => localStorage.getItem("ov_user"))).toContain("member@demo.velmora.test");
 
-  // The session lives on in the refresh cookie, not only in this page.
-  await page.evaluate(() => localStorage.clear());
+  // The session lives on in the refresh cookie, not only in this page. The
+  // stored session is cleared as the reload starts, before the client runs:
+  // cleared under the running page, its calls still under way would meet 401
+  // and lead to sign-in, racing the reload.
+  await page.addInitScript(() => {
+    if (sessionStorage.getItem("e2e-cleared")) return;
+    sessionStorage.setItem("e2e-cleared", "1");
+    localStorage.clear();
+  });
+  // The client asks for a renewal at start-up only when it holds no session.
+  const renewal = page.waitForResponse((r) => r.request().method() === "POST" && new URL(r.url()).pathname === "/api/auth/refresh");
   await page.reload();
+  expect((await renewal).status()).toBe(200);
   await expect(page).toHaveURL(/\/day$/);
   await expect(page.getByRole("button", { name: "Sign out" })).toBeVisible();
   expect(await page.evaluate(() => localStorage.getItem("ov_user"))).toContain("member@demo.velmora.test");
