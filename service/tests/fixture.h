@@ -2,6 +2,7 @@
 // An in-process Service on a fresh database, a clock the test moves, and a
 // small workspace: two organisations, three roles, projects and activities.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -119,6 +120,16 @@ class ServiceTest : public ::testing::Test {
 
   std::string weekStart(DayNumber day) { return formatDate(weekStartOf(day, 1)); }
   std::string today() { return formatDate(utcDayOf(now_)); }
+
+  // Changes the database behind the Service's back, as other features would.
+  void sql(const std::string& statement) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir_ + "/service.db").c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, statement.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+  }
 
   void seedWorld();
   json entryBody(const std::string& date, std::int64_t seconds = 3600) {

@@ -1,6 +1,9 @@
 #include "storage/sqlite_db.h"
 
+#include <algorithm>
 #include <stdexcept>
+
+#include "storage/errors.h"
 
 namespace velmora::sqlite {
 
@@ -8,13 +11,28 @@ namespace {
 [[noreturn]] void fail(sqlite3* db, const std::string& what) {
   throw std::runtime_error(what + ": " + sqlite3_errmsg(db));
 }
+
+// A busy database and a broken constraint are answers for the caller, not
+// faults of this process: they get their own types.
+[[noreturn]] void failStep(sqlite3* db, int rc) {
+  const std::string message = std::string("statement failed: ") + sqlite3_errmsg(db);
+  switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      throw StoreBusy(message);
+    case SQLITE_CONSTRAINT:
+      throw StoreConflict(message);
+    default:
+      throw std::runtime_error(message);
+  }
+}
 }  // namespace
 
 bool Statement::step() {
   const int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
-  fail(db_, "statement failed");
+  failStep(db_, rc);
 }
 
 void Statement::run() {
@@ -65,7 +83,7 @@ Connection::Connection(const std::string& path) {
     sqlite3_close(db_);
     throw std::runtime_error("cannot open database " + path + ": " + message);
   }
-  sqlite3_busy_timeout(db_, 10000);
+  sqlite3_busy_timeout(db_, static_cast<int>(kDefaultBusyTimeout.count()));
   exec("PRAGMA journal_mode=WAL");
   // NORMAL in WAL mode keeps every committed transaction across a process
   // crash; only a power loss may drop the last few.
@@ -93,6 +111,10 @@ Statement Connection::query(const std::string& sql) {
     it = cache_.emplace(sql, stmt).first;
   }
   return Statement(db_, it->second);
+}
+
+void Connection::setBusyTimeout(std::chrono::milliseconds wait) {
+  sqlite3_busy_timeout(db_, static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, wait.count())));
 }
 
 void Connection::exec(const std::string& sql) {

@@ -3,6 +3,7 @@
 // always-parameterised binding, and a small pool of connections.
 #include <sqlite3.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -67,6 +68,10 @@ class Statement {
   sqlite3_stmt* stmt_;
 };
 
+// How long a statement waits for another connection's lock before failing
+// with StoreBusy; writes narrow it to what is left of their own deadline.
+inline constexpr std::chrono::milliseconds kDefaultBusyTimeout{2000};
+
 class Connection {
  public:
   explicit Connection(const std::string& path);
@@ -76,6 +81,7 @@ class Connection {
 
   Statement query(const std::string& sql);
   void exec(const std::string& sql);
+  void setBusyTimeout(std::chrono::milliseconds wait);
   sqlite3* handle() { return db_; }
 
  private:

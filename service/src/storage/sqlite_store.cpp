@@ -888,8 +888,9 @@ class SqliteRepo final : public Repo {
 
 }  // namespace
 
-SqliteStore::SqliteStore(const std::string& path, std::size_t connections)
-    : pool_(path, connections < 1 ? 1 : connections) {
+SqliteStore::SqliteStore(const std::string& path, std::size_t connections,
+                         std::chrono::milliseconds writeWait)
+    : pool_(path, connections < 1 ? 1 : connections), writeWait_(writeWait) {
   auto lease = pool_.acquire();
   sqlite::migrate(*lease);
 }
@@ -910,8 +911,19 @@ void inTransaction(Connection& db, const char* begin, const std::function<void(R
 }  // namespace
 
 void SqliteStore::write(const std::function<void(Repo&)>& fn) {
-  std::lock_guard guard(writeLock_);
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + writeWait_;
+  std::unique_lock guard(writeLock_, deadline);
+  if (!guard.owns_lock()) throw StoreBusy("another write held the database too long");
   auto lease = pool_.acquire();
+  // SQLite's own wait for another program gets what is left of the deadline,
+  // and the connection goes back to the pool with the usual wait.
+  struct BusyTimeoutReset {
+    Connection& db;
+    std::chrono::milliseconds wait;
+    ~BusyTimeoutReset() { db.setBusyTimeout(wait); }
+  } reset{*lease, sqlite::kDefaultBusyTimeout};
+  lease->setBusyTimeout(std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()));
   inTransaction(*lease, "BEGIN IMMEDIATE", fn);
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -10,16 +11,22 @@ namespace velmora {
 
 class SqliteStore : public Store {
  public:
-  // Opens (creating when needed) and migrates the database at path.
-  SqliteStore(const std::string& path, std::size_t connections);
+  // Opens (creating when needed) and migrates the database at path. A write
+  // that cannot start within writeWait (another write of this process, or
+  // another program, holds the database) fails with StoreBusy.
+  SqliteStore(const std::string& path, std::size_t connections,
+              std::chrono::milliseconds writeWait = sqlite::kDefaultBusyTimeout);
   void write(const std::function<void(Repo&)>& fn) override;
   void read(const std::function<void(Repo&)>& fn) override;
 
  private:
   sqlite::Pool pool_;
+  std::chrono::milliseconds writeWait_;
   // One writer at a time inside the process, so writers queue here instead
-  // of spinning in SQLite's busy handler.
-  std::mutex writeLock_;
+  // of spinning in SQLite's busy handler. Waits are bounded: writes run on
+  // the network threads, and an unbounded queue behind a database held by
+  // another program would take every thread, reads included.
+  std::timed_mutex writeLock_;
 };
 
 }  // namespace velmora

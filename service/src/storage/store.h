@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "domain/records.h"
+#include "storage/errors.h"
 
 namespace velmora {
 
@@ -155,6 +156,8 @@ class Store {
  public:
   virtual ~Store() = default;
   // Runs fn in one transaction; a throw rolls it back and propagates.
+  // StoreBusy: the database stayed locked past the wait; StoreConflict: a
+  // constraint refused the change.
   virtual void write(const std::function<void(Repo&)>& fn) = 0;
   virtual void read(const std::function<void(Repo&)>& fn) = 0;
 };
