@@ -298,6 +298,12 @@ ALTER TABLE timesheet_approvals ADD COLUMN note TEXT;
 UPDATE timesheet_approvals SET id = lower(hex(randomblob(16))) WHERE id IS NULL;
 CREATE UNIQUE INDEX timesheet_approvals_id ON timesheet_approvals(id);
 )sql",
+      // People may belong to several organisations: one running timer per
+      // person in each of them.
+      R"sql(
+DROP INDEX time_entries_one_running;
+CREATE UNIQUE INDEX time_entries_one_running_per_org ON time_entries(org_id, user_id) WHERE is_running = 1;
+)sql",
   };
   return kMigrations;
 }

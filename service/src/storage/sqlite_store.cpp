@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 
+#include "domain/limits.h"
 #include "storage/migrations.h"
 
 namespace velmora {
@@ -695,9 +696,9 @@ class SqliteRepo final : public Repo {
   std::optional<TimeEntry> runningEntry(const std::string& orgId, const std::string& userId) override {
     // The partial index holds only running entries: one row, not a history.
     auto q = db_.query(std::string("SELECT ") + kEntryColumns +
-                       " FROM time_entries e INDEXED BY time_entries_one_running LEFT JOIN work_items w "
-                       "ON w.id = e.work_item_id WHERE e.user_id = ? AND e.is_running = 1 AND e.org_id = ?");
-    q.bind(userId, orgId);
+                       " FROM time_entries e INDEXED BY time_entries_one_running_per_org LEFT JOIN work_items w "
+                       "ON w.id = e.work_item_id WHERE e.org_id = ? AND e.user_id = ? AND e.is_running = 1");
+    q.bind(orgId, userId);
     if (!q.step()) return std::nullopt;
     return readEntry(q);
   }
@@ -869,14 +870,15 @@ class SqliteRepo final : public Repo {
   std::map<std::string, std::pair<std::int64_t, std::int64_t>> dailyTotals(
       const std::string& orgId, const std::string& userId, const std::string& from,
       const std::string& to, std::int64_t now) override {
-    // A running timer counts with its live elapsed time.
+    // A running timer counts with its live elapsed time, up to the one-day
+    // limit it would be stopped at.
     auto q = db_.query(
         "SELECT spent_date, SUM(secs), SUM(CASE WHEN billable = 1 THEN secs ELSE 0 END) FROM ("
         "SELECT spent_date, billable, CASE WHEN is_running = 1 AND timer_started_at IS NOT NULL THEN "
-        "MAX(0, (?1 - timer_started_at) / 1000) ELSE hours_seconds END AS secs FROM time_entries "
+        "MIN(?6, MAX(0, (?1 - timer_started_at) / 1000)) ELSE hours_seconds END AS secs FROM time_entries "
         "WHERE org_id = ?2 AND user_id = ?3 AND spent_date BETWEEN ?4 AND ?5 AND productive = 1) "
         "GROUP BY spent_date");
-    q.bind(now, orgId, userId, from, to);
+    q.bind(now, orgId, userId, from, to, kMaxEntrySeconds);
     std::map<std::string, std::pair<std::int64_t, std::int64_t>> out;
     while (q.step()) out[q.text(0)] = {q.integer(1), q.integer(2)};
     return out;
