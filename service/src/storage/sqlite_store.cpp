@@ -718,10 +718,13 @@ class SqliteRepo final : public Repo {
       out.push_back({q.text(0), q.text(1), q.optText(2), q.optText(3), q.text(4), q.text(5), q.boolean(6)});
     return out;
   }
-  bool weekApproved(const std::string& orgId, const std::string& userId, const std::string& weekStart) override {
-    auto q = db_.query("SELECT EXISTS (SELECT 1 FROM timesheet_approvals WHERE org_id = ? AND "
-                       "user_id = ? AND week_start = ? AND status = 'approved')");
-    q.bind(orgId, userId, weekStart);
+  bool dayInApprovedWeek(const std::string& orgId, const std::string& userId, const std::string& day) override {
+    // By dates, not by today's week start: the organisation may since have
+    // moved the first day of its weeks.
+    auto q = db_.query("SELECT EXISTS (SELECT 1 FROM timesheet_approvals WHERE org_id = ?1 AND "
+                       "user_id = ?2 AND status = 'approved' AND week_start <= ?3 AND "
+                       "week_start >= date(?3, '-6 days'))");
+    q.bind(orgId, userId, day);
     return q.step() && q.boolean(0);
   }
   void setWeekApproval(const std::string& orgId, const std::string& userId, const std::string& weekStart,
