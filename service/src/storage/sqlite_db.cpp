@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <thread>
 
 #include "storage/errors.h"
 
@@ -83,7 +84,7 @@ Connection::Connection(const std::string& path) {
     sqlite3_close(db_);
     throw std::runtime_error("cannot open database " + path + ": " + message);
   }
-  sqlite3_busy_timeout(db_, static_cast<int>(kDefaultBusyTimeout.count()));
+  sqlite3_busy_handler(db_, &Connection::onBusy, this);
   exec("PRAGMA journal_mode=WAL");
   // NORMAL in WAL mode keeps every committed transaction across a process
   // crash; only a power loss may drop the last few.
@@ -113,8 +114,23 @@ Statement Connection::query(const std::string& sql) {
   return Statement(db_, it->second);
 }
 
-void Connection::setBusyTimeout(std::chrono::milliseconds wait) {
-  sqlite3_busy_timeout(db_, static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, wait.count())));
+void Connection::setBusyWait(std::chrono::milliseconds wait, std::atomic<bool>* waiting) {
+  busyWait_ = wait;
+  busyWaiting_ = waiting;
+}
+
+// SQLite's busy_timeout, plus telling the store that this connection is
+// waiting for another program, so writes queued behind it give up at once.
+int Connection::onBusy(void* self, int count) {
+  auto& c = *static_cast<Connection*>(self);
+  const auto now = std::chrono::steady_clock::now();
+  if (count == 0) c.busySince_ = now;
+  const auto left = c.busyWait_ - std::chrono::duration_cast<std::chrono::milliseconds>(now - c.busySince_);
+  if (left <= std::chrono::milliseconds(0)) return 0;
+  if (c.busyWaiting_) c.busyWaiting_->store(true);
+  const std::chrono::milliseconds step(count < 4 ? 1 << (count + 1) : 25);  // 2, 4, 8, 16, then 25 ms
+  std::this_thread::sleep_for(std::min(step, left));
+  return 1;
 }
 
 void Connection::exec(const std::string& sql) {

@@ -3,6 +3,7 @@
 // always-parameterised binding, and a small pool of connections.
 #include <sqlite3.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -81,11 +82,18 @@ class Connection {
 
   Statement query(const std::string& sql);
   void exec(const std::string& sql);
-  void setBusyTimeout(std::chrono::milliseconds wait);
+  // Waits up to `wait` for a lock held by another connection; while it
+  // waits, *waiting (when given) is true.
+  void setBusyWait(std::chrono::milliseconds wait, std::atomic<bool>* waiting = nullptr);
   sqlite3* handle() { return db_; }
 
  private:
+  static int onBusy(void* self, int count);
+
   sqlite3* db_ = nullptr;
+  std::chrono::milliseconds busyWait_ = kDefaultBusyTimeout;
+  std::atomic<bool>* busyWaiting_ = nullptr;
+  std::chrono::steady_clock::time_point busySince_;
   std::unordered_map<std::string, sqlite3_stmt*> cache_;
 };
 

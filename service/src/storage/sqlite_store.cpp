@@ -903,8 +903,17 @@ SqliteStore::SqliteStore(const std::string& path, std::size_t connections,
 
 namespace {
 // Transaction control through cached statements: no parsing per request.
-void inTransaction(Connection& db, const char* begin, const std::function<void(Repo&)>& fn) {
-  db.query(begin).run();
+// waitedElsewhere, when given, is cleared once the transaction has begun
+// (or failed to): the wait for another program is over either way.
+void inTransaction(Connection& db, const char* begin, const std::function<void(Repo&)>& fn,
+                   std::atomic<bool>* waitedElsewhere = nullptr) {
+  try {
+    db.query(begin).run();
+  } catch (...) {
+    if (waitedElsewhere) *waitedElsewhere = false;
+    throw;
+  }
+  if (waitedElsewhere) *waitedElsewhere = false;
   try {
     SqliteRepo repo(db);
     fn(repo);
@@ -919,18 +928,22 @@ void inTransaction(Connection& db, const char* begin, const std::function<void(R
 void SqliteStore::write(const std::function<void(Repo&)>& fn) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + writeWait_;
-  std::unique_lock guard(writeLock_, deadline);
-  if (!guard.owns_lock()) throw StoreBusy("another write held the database too long");
+  std::unique_lock guard(writeLock_, std::defer_lock);
+  while (!guard.try_lock_for(std::chrono::milliseconds(20)))
+    if (heldElsewhere_ || Clock::now() >= deadline) throw StoreBusy("the database is held by another writer");
   auto lease = pool_.acquire();
   // SQLite's own wait for another program gets what is left of the deadline,
   // and the connection goes back to the pool with the usual wait.
-  struct BusyTimeoutReset {
+  struct BusyWaitReset {
     Connection& db;
-    std::chrono::milliseconds wait;
-    ~BusyTimeoutReset() { db.setBusyTimeout(wait); }
-  } reset{*lease, sqlite::kDefaultBusyTimeout};
-  lease->setBusyTimeout(std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()));
-  inTransaction(*lease, "BEGIN IMMEDIATE", fn);
+    std::atomic<bool>& heldElsewhere;
+    ~BusyWaitReset() {
+      db.setBusyWait(sqlite::kDefaultBusyTimeout);
+      heldElsewhere = false;
+    }
+  } reset{*lease, heldElsewhere_};
+  lease->setBusyWait(std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()), &heldElsewhere_);
+  inTransaction(*lease, "BEGIN IMMEDIATE", fn, &heldElsewhere_);
 }
 
 void SqliteStore::read(const std::function<void(Repo&)>& fn) {

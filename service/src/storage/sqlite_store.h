@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -24,9 +25,12 @@ class SqliteStore : public Store {
   std::chrono::milliseconds writeWait_;
   // One writer at a time inside the process, so writers queue here instead
   // of spinning in SQLite's busy handler. Waits are bounded: writes run on
-  // the network threads, and an unbounded queue behind a database held by
-  // another program would take every thread, reads included.
+  // the network threads, and a queue behind a database held by another
+  // program would take every thread, reads included. So while the writer
+  // holding this lock waits for another program (heldElsewhere_), the
+  // writers queued here give up at once rather than wait their turn to wait.
   std::timed_mutex writeLock_;
+  std::atomic<bool> heldElsewhere_{false};
 };
 
 }  // namespace velmora
