@@ -1,10 +1,12 @@
 // Sealed secrets and the key file they depend on.
 #include <gtest/gtest.h>
 #include <sodium.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <barrier>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -144,9 +146,36 @@ TEST_F(KeyFileTest, RefusesKeysOthersCanReachOrOfTheWrongSize) {
   EXPECT_NE(messageOf([&] { SecretBox::loadOrCreate(directory); }).find("not a regular file"), std::string::npos);
 }
 
+TEST_F(KeyFileTest, TheKeyAppearsUnderItsNameOnlyWhenComplete) {
+  // Another process may open the name at any moment, so it must never name
+  // a file still being written: the name appears whole, and nothing is
+  // written through it afterwards.
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, dir_.c_str(), IN_CREATE | IN_MOVED_TO | IN_MODIFY | IN_CLOSE_WRITE), 0);
+  SecretBox::loadOrCreate(dir_ / "service.key");
+  alignas(inotify_event) char buffer[64 * 1024];
+  const ssize_t size = ::read(watch, buffer, sizeof buffer);
+  ::close(watch);
+  ASSERT_GT(size, 0);
+  bool appeared = false;
+  for (ssize_t offset = 0; offset < size;) {
+    inotify_event event{};
+    std::memcpy(&event, buffer + offset, sizeof event);
+    const std::string name = event.len ? std::string(buffer + offset + sizeof event) : std::string();
+    if (name == "service.key") {
+      EXPECT_FALSE(event.mask & (IN_MODIFY | IN_CLOSE_WRITE)) << "written through its final name";
+      appeared = appeared || (event.mask & (IN_CREATE | IN_MOVED_TO));
+    }
+    offset += static_cast<ssize_t>(sizeof event + event.len);
+  }
+  EXPECT_TRUE(appeared);
+}
+
 TEST_F(KeyFileTest, ProcessesStartingTogetherShareOneKey) {
   // Each round, several starts race for a key file that does not exist yet;
-  // every one must end with the key that is in the file.
+  // every one must end with the key that is in the file, not one it made
+  // and someone else replaced.
   constexpr int kRounds = 30;
   constexpr int kStarters = 4;
   for (int round = 0; round < kRounds; ++round) {
