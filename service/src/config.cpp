@@ -17,7 +17,9 @@ std::string usage() {
          "                       every sandbox not given with --sandbox, with demo accounts\n"
          "  --threads N          worker threads (default: number of processors, at least 2)\n"
          "  --secure-cookies     mark the session cookie Secure (behind an https proxy)\n"
-         "  --allow-remote-sign-in  let other machines use the development sign-in page\n"
+         "  --dev-sign-in        offer the development sign-in page, where anyone may sign in\n"
+         "                       as any person without a password (this machine only)\n"
+         "  --allow-remote-sign-in  with --dev-sign-in: let other machines use it too\n"
          "  --secret-key-file PATH  key sealing stored secrets, made on first start\n"
          "                       (default: service.key beside the database)\n"
          "  --sandbox NAME=HOST:PORT  start the sandbox standing in for outside system NAME\n"
@@ -143,6 +145,8 @@ std::optional<ServiceOptions> parseOptions(const std::vector<std::string>& args,
       o.quiet = true;
     } else if (a == "--secure-cookies") {
       o.secureCookies = true;
+    } else if (a == "--dev-sign-in") {
+      o.devSignIn = true;
     } else if (a == "--allow-remote-sign-in") {
       o.signInFromAnyAddress = true;
     } else if (a == "--help" || a == "-h") {
@@ -151,6 +155,11 @@ std::optional<ServiceOptions> parseOptions(const std::vector<std::string>& args,
       error = "unknown option " + a;
       return std::nullopt;
     }
+  }
+  // Opening up a sign-in that is not on would silently do nothing.
+  if (o.signInFromAnyAddress && !o.devSignIn) {
+    error = "--allow-remote-sign-in needs --dev-sign-in";
+    return std::nullopt;
   }
   return o;
 }

@@ -55,7 +55,12 @@ int main(int argc, char** argv) {
     config.webRoot = options->webRoot;
     config.downloadsDir = options->downloadsDir.empty() ? (dbDir / "downloads").string() : options->downloadsDir;
     config.secureCookies = options->secureCookies;
+    config.devSignIn = options->devSignIn;
     config.signInFromAnyAddress = options->signInFromAnyAddress;
+    if (options->devSignIn)
+      std::cerr << "velmora-service: development sign-in is on: anyone who reaches it may sign in as anyone"
+                << (options->signInFromAnyAddress ? ", from any address" : " on this machine")
+                << "; never expose this Service to a network\n";
     config.secrets = secrets;
     // The sandboxes listen before the Service does, so that anything reaching
     // the Service can already reach them.

@@ -54,6 +54,7 @@ class ServiceTest : public ::testing::Test {
     config.secrets = std::make_shared<const security::SecretBox>(security::SecretBox::generate());
     config.webRoot = dir_ + "/web";
     config.downloadsDir = dir_ + "/downloads";
+    config.devSignIn = true;  // the tests sign in through the development page
     app_ = std::make_unique<api::App>(*store_, config);
     seedWorld();
   }

@@ -48,7 +48,7 @@ std::string utf16le(const std::string& ascii) {
 TestService::TestService(const fs::path& dir)
     : database_(dir / "service.db"),
       process_({VELMORA_SERVICE_EXE, "--listen", "127.0.0.1:" + std::to_string(VELMORA_SIGNIN_SERVICE_PORT), "--db",
-                database_.string(), "--demo"},
+                database_.string(), "--demo", "--dev-sign-in"},
                {}, dir / "service.log") {
   // The port is fixed, so another Service left on it would answer too: only
   // this process's own "listening" note proves the answers come from it.

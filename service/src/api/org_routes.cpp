@@ -18,16 +18,24 @@ bool currencyManagementOn(Repo& repo, const std::string& orgId) {
   return resolveFeatures(repo.featureSwitches(orgId)).at("currencies").enabled;
 }
 
-nlohmann::json settingsOf(Repo& repo, const std::string& orgId) {
+// The organisation's default rate is money: only admins and managers read it.
+nlohmann::json settingsOf(Repo& repo, const Ctx& ctx) {
+  const auto& orgId = ctx.me().org.id;
   const auto org = repo.org(orgId);
   if (!org) throw notFound("Organisation");
-  return orgSettingsJson(*org, currencyManagementOn(repo, orgId));
+  return orgSettingsJson(*org, currencyManagementOn(repo, orgId), ctx.me().isManager());
 }
 
 http::Response getSettings(Ctx& ctx) {
   nlohmann::json j;
-  ctx.store.read([&](Repo& repo) { j = settingsOf(repo, ctx.me().org.id); });
+  ctx.store.read([&](Repo& repo) { j = settingsOf(repo, ctx); });
   return jsonReply(200, j);
+}
+
+bool hasProposalField(const Body& body) {
+  for (const auto& item : body.raw().items())
+    if (item.key().rfind("proposal_", 0) == 0) return true;
+  return false;
 }
 
 bool isCurrencyCode(const std::string& c) {
@@ -37,6 +45,7 @@ bool isCurrencyCode(const std::string& c) {
 http::Response patchSettings(Ctx& ctx) {
   requireAdmin(ctx);
   const Body body = ctx.body();
+  if (hasProposalField(body)) requireFeature(ctx, "proposal_branding");
   nlohmann::json j;
   ctx.store.write([&](Repo& repo) {
     auto org = *repo.org(ctx.me().org.id);
@@ -72,7 +81,7 @@ http::Response patchSettings(Ctx& ctx) {
     if (p.logoDataUrl && p.logoDataUrl->rfind("data:image/", 0) != 0)
       throw badRequest("proposal_logo_data_url must be an image data URL");
     repo.updateOrg(org);
-    j = settingsOf(repo, org.id);
+    j = settingsOf(repo, ctx);
   });
   return jsonReply(200, j);
 }
@@ -107,7 +116,7 @@ http::Response putCurrencies(Ctx& ctx) {
     }
     org.activeCurrencies.assign(codes.begin(), codes.end());
     repo.updateOrg(org);
-    j = settingsOf(repo, org.id);
+    j = settingsOf(repo, ctx);
   });
   return jsonReply(200, j);
 }
