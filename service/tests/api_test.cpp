@@ -17,16 +17,6 @@ class ApiTest : public ServiceTest {
     other_ = signIn(w_.otherOrgUser).access;
   }
 
-  // Changes the database behind the Service's back, as other features would.
-  void sql(const std::string& statement) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((dir_ + "/service.db").c_str(), &db), SQLITE_OK);
-    char* error = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, statement.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(db);
-  }
-
   json createEntry(const std::string& token, const json& body) {
     auto r = call("POST", "/api/time-entries", body, token);
     EXPECT_EQ(r.status, 201) << r.raw.body;

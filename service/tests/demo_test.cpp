@@ -47,10 +47,8 @@ TEST(DemoWorkspace, SeedsOnceWithPeopleWorkAndTwoWeeksOfTime) {
       EXPECT_FALSE(repo.workItems(orgId, std::nullopt).empty());
       EXPECT_TRUE(repo.defaultTask(orgId));
       int approvedEntries = 0;
-      for (const auto& e : entries) {
-        const auto week = formatDate(weekStartOf(*parseDate(e.spentDate), 1));
-        if (repo.weekApproved(orgId, member.user.id, week)) ++approvedEntries;
-      }
+      for (const auto& e : entries)
+        if (repo.dayInApprovedWeek(orgId, member.user.id, e.spentDate)) ++approvedEntries;
       EXPECT_GT(approvedEntries, 0) << "one approved week shows locked entries";
     });
   }

@@ -2,6 +2,7 @@
 // An in-process Service on a fresh database, a clock the test moves, and a
 // small workspace: two organisations, three roles, projects and activities.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -82,8 +83,9 @@ class ServiceTest : public ::testing::Test {
   }
 
   // The desktop sign-in, end to end: page, form, code, exchange.
-  std::string signInCode(const std::string& email, const std::string& challenge) {
-    auto page = call("GET", "/api/auth/smartsheet/start?region=us&client=desktop&app_challenge=" + challenge);
+  std::string signInCode(const std::string& email, const std::string& challenge,
+                         const std::string& client = "desktop") {
+    auto page = call("GET", "/api/auth/smartsheet/start?region=us&client=" + client + "&app_challenge=" + challenge);
     EXPECT_EQ(page.status, 200);
     const std::string attempt = attemptToken(page.raw.body);
     auto done = call("POST", "/api/auth/smartsheet/callback",
@@ -99,10 +101,11 @@ class ServiceTest : public ::testing::Test {
   }
 
   Reply exchange(const std::string& code, const std::string& verifier,
-                 const std::string& installation = "6f1c2d3e-4a5b-4c6d-8e7f-0a1b2c3d4e5f") {
-    return call("POST", "/api/auth/native/exchange",
-                json{{"code", code}, {"code_verifier", verifier}, {"installation_id", installation},
-                     {"device_name", "Test Mac"}}.dump());
+                 const std::string& installation = "6f1c2d3e-4a5b-4c6d-8e7f-0a1b2c3d4e5f",
+                 const json& deviceName = "Test Mac") {
+    json body = {{"code", code}, {"code_verifier", verifier}, {"installation_id", installation}};
+    if (!deviceName.is_null()) body["device_name"] = deviceName;
+    return call("POST", "/api/auth/native/exchange", body.dump());
   }
 
   Tokens signIn(const User& user) {
@@ -121,6 +124,16 @@ class ServiceTest : public ::testing::Test {
 
   std::string weekStart(DayNumber day) { return formatDate(weekStartOf(day, 1)); }
   std::string today() { return formatDate(utcDayOf(now_)); }
+
+  // Changes the database behind the Service's back, as other features would.
+  void sql(const std::string& statement) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir_ + "/service.db").c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, statement.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+  }
 
   void seedWorld();
   json entryBody(const std::string& date, std::int64_t seconds = 3600) {

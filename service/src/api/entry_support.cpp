@@ -51,10 +51,8 @@ EntryTarget resolveEntryTarget(Repo& repo, const Caller& caller, const std::stri
 
 bool weekIsApproved(Repo& repo, const Caller& caller, const std::string& userId,
                     const std::string& spentDate) {
-  const auto day = parseDate(spentDate);
-  if (!day) return false;
-  return repo.weekApproved(caller.org.id, userId,
-                           formatDate(weekStartOf(*day, caller.org.weekStartDay)));
+  if (!parseDate(spentDate)) return false;
+  return repo.dayInApprovedWeek(caller.org.id, userId, spentDate);
 }
 
 void refuseIfLocked(Repo& repo, const Caller& caller, const TimeEntry& entry) {

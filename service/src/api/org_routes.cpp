@@ -83,6 +83,7 @@ http::Response patchSettings(Ctx& ctx) {
     repo.updateOrg(org);
     j = settingsOf(repo, ctx);
   });
+  ctx.callers.clear();  // callers carry the organisation record, week start included
   return jsonReply(200, j);
 }
 
@@ -118,6 +119,7 @@ http::Response putCurrencies(Ctx& ctx) {
     repo.updateOrg(org);
     j = settingsOf(repo, ctx);
   });
+  ctx.callers.clear();  // callers carry the organisation record, week start included
   return jsonReply(200, j);
 }
 

@@ -1,6 +1,10 @@
 #include "storage/sqlite_db.h"
 
+#include <algorithm>
 #include <stdexcept>
+#include <thread>
+
+#include "storage/errors.h"
 
 namespace velmora::sqlite {
 
@@ -8,13 +12,28 @@ namespace {
 [[noreturn]] void fail(sqlite3* db, const std::string& what) {
   throw std::runtime_error(what + ": " + sqlite3_errmsg(db));
 }
+
+// A busy database and a broken constraint are answers for the caller, not
+// faults of this process: they get their own types.
+[[noreturn]] void failStep(sqlite3* db, int rc) {
+  const std::string message = std::string("statement failed: ") + sqlite3_errmsg(db);
+  switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      throw StoreBusy(message);
+    case SQLITE_CONSTRAINT:
+      throw StoreConflict(message);
+    default:
+      throw std::runtime_error(message);
+  }
+}
 }  // namespace
 
 bool Statement::step() {
   const int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
-  fail(db_, "statement failed");
+  failStep(db_, rc);
 }
 
 void Statement::run() {
@@ -65,7 +84,7 @@ Connection::Connection(const std::string& path) {
     sqlite3_close(db_);
     throw std::runtime_error("cannot open database " + path + ": " + message);
   }
-  sqlite3_busy_timeout(db_, 10000);
+  sqlite3_busy_handler(db_, &Connection::onBusy, this);
   exec("PRAGMA journal_mode=WAL");
   // NORMAL in WAL mode keeps every committed transaction across a process
   // crash; only a power loss may drop the last few.
@@ -93,6 +112,25 @@ Statement Connection::query(const std::string& sql) {
     it = cache_.emplace(sql, stmt).first;
   }
   return Statement(db_, it->second);
+}
+
+void Connection::setBusyWait(std::chrono::milliseconds wait, std::atomic<bool>* waiting) {
+  busyWait_ = wait;
+  busyWaiting_ = waiting;
+}
+
+// SQLite's busy_timeout, plus telling the store that this connection is
+// waiting for another program, so writes queued behind it give up at once.
+int Connection::onBusy(void* self, int count) {
+  auto& c = *static_cast<Connection*>(self);
+  const auto now = std::chrono::steady_clock::now();
+  if (count == 0) c.busySince_ = now;
+  const auto left = c.busyWait_ - std::chrono::duration_cast<std::chrono::milliseconds>(now - c.busySince_);
+  if (left <= std::chrono::milliseconds(0)) return 0;
+  if (c.busyWaiting_) c.busyWaiting_->store(true);
+  const std::chrono::milliseconds step(count < 4 ? 1 << (count + 1) : 25);  // 2, 4, 8, 16, then 25 ms
+  std::this_thread::sleep_for(std::min(step, left));
+  return 1;
 }
 
 void Connection::exec(const std::string& sql) {

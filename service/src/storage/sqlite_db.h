@@ -3,6 +3,8 @@
 // always-parameterised binding, and a small pool of connections.
 #include <sqlite3.h>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -67,6 +69,10 @@ class Statement {
   sqlite3_stmt* stmt_;
 };
 
+// How long a statement waits for another connection's lock before failing
+// with StoreBusy; writes narrow it to what is left of their own deadline.
+inline constexpr std::chrono::milliseconds kDefaultBusyTimeout{2000};
+
 class Connection {
  public:
   explicit Connection(const std::string& path);
@@ -76,10 +82,18 @@ class Connection {
 
   Statement query(const std::string& sql);
   void exec(const std::string& sql);
+  // Waits up to `wait` for a lock held by another connection; while it
+  // waits, *waiting (when given) is true.
+  void setBusyWait(std::chrono::milliseconds wait, std::atomic<bool>* waiting = nullptr);
   sqlite3* handle() { return db_; }
 
  private:
+  static int onBusy(void* self, int count);
+
   sqlite3* db_ = nullptr;
+  std::chrono::milliseconds busyWait_ = kDefaultBusyTimeout;
+  std::atomic<bool>* busyWaiting_ = nullptr;
+  std::chrono::steady_clock::time_point busySince_;
   std::unordered_map<std::string, sqlite3_stmt*> cache_;
 };
 

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 
+#include "domain/limits.h"
 #include "storage/migrations.h"
 
 namespace velmora {
@@ -110,13 +111,13 @@ Membership readMembership(const Statement& q, int c = 0) {
 
 const char* kSessionColumns =
     "id, user_id, org_id, kind, installation_id, device_name, user_agent, created_at, last_used_at, "
-    "expires_at, revoked_at";
+    "expires_at, revoked_at, client";
 AuthSession readSession(const Statement& q) {
   AuthSession s;
   s.id = q.text(0); s.userId = q.text(1); s.orgId = q.text(2); s.kind = q.text(3);
   s.installationId = q.optText(4); s.deviceName = q.optText(5); s.userAgent = q.optText(6);
   s.createdAt = q.integer(7); s.lastUsedAt = q.integer(8); s.expiresAt = q.integer(9);
-  s.revokedAt = q.optInt(10);
+  s.revokedAt = q.optInt(10); s.client = q.optText(11);
   return s;
 }
 
@@ -311,15 +312,16 @@ class SqliteRepo final : public Repo {
     return out;
   }
   void insertAuthCode(const AuthCode& c) override {
-    db_.query("INSERT INTO auth_codes (code_hash, user_id, org_id, challenge, expires_at) VALUES (?,?,?,?,?)")
-        .bind(c.codeHash, c.userId, c.orgId, c.challenge, c.expiresAt)
+    db_.query("INSERT INTO auth_codes (code_hash, user_id, org_id, challenge, expires_at, client) VALUES (?,?,?,?,?,?)")
+        .bind(c.codeHash, c.userId, c.orgId, c.challenge, c.expiresAt, c.client)
         .run();
   }
   std::optional<AuthCode> authCode(const std::string& codeHash) override {
-    auto q = db_.query("SELECT code_hash, user_id, org_id, challenge, expires_at, used_at, session_id FROM auth_codes WHERE code_hash = ?");
+    auto q = db_.query("SELECT code_hash, user_id, org_id, challenge, expires_at, used_at, session_id, "
+                       "COALESCE(client, 'desktop') FROM auth_codes WHERE code_hash = ?");
     q.bind(codeHash);
     if (!q.step()) return std::nullopt;
-    return AuthCode{q.text(0), q.text(1), q.text(2), q.text(3), q.integer(4), q.optInt(5), q.optText(6)};
+    return AuthCode{q.text(0), q.text(1), q.text(2), q.text(3), q.integer(4), q.optInt(5), q.optText(6), q.text(7)};
   }
   void markAuthCodeUsed(const std::string& codeHash, std::int64_t at, const std::string& sessionId) override {
     db_.query("UPDATE auth_codes SET used_at = ?, session_id = ? WHERE code_hash = ?")
@@ -327,9 +329,9 @@ class SqliteRepo final : public Repo {
         .run();
   }
   void insertSession(const AuthSession& s) override {
-    db_.query(std::string("INSERT INTO sessions (") + kSessionColumns + ") VALUES (?,?,?,?,?,?,?,?,?,?,?)")
+    db_.query(std::string("INSERT INTO sessions (") + kSessionColumns + ") VALUES (?,?,?,?,?,?,?,?,?,?,?,?)")
         .bind(s.id, s.userId, s.orgId, s.kind, s.installationId, s.deviceName, s.userAgent,
-              s.createdAt, s.lastUsedAt, s.expiresAt, s.revokedAt)
+              s.createdAt, s.lastUsedAt, s.expiresAt, s.revokedAt, s.client)
         .run();
   }
   std::optional<AuthSession> session(const std::string& id) override {
@@ -695,9 +697,9 @@ class SqliteRepo final : public Repo {
   std::optional<TimeEntry> runningEntry(const std::string& orgId, const std::string& userId) override {
     // The partial index holds only running entries: one row, not a history.
     auto q = db_.query(std::string("SELECT ") + kEntryColumns +
-                       " FROM time_entries e INDEXED BY time_entries_one_running LEFT JOIN work_items w "
-                       "ON w.id = e.work_item_id WHERE e.user_id = ? AND e.is_running = 1 AND e.org_id = ?");
-    q.bind(userId, orgId);
+                       " FROM time_entries e INDEXED BY time_entries_one_running_per_org LEFT JOIN work_items w "
+                       "ON w.id = e.work_item_id WHERE e.org_id = ? AND e.user_id = ? AND e.is_running = 1");
+    q.bind(orgId, userId);
     if (!q.step()) return std::nullopt;
     return readEntry(q);
   }
@@ -717,10 +719,13 @@ class SqliteRepo final : public Repo {
       out.push_back({q.text(0), q.text(1), q.optText(2), q.optText(3), q.text(4), q.text(5), q.boolean(6)});
     return out;
   }
-  bool weekApproved(const std::string& orgId, const std::string& userId, const std::string& weekStart) override {
-    auto q = db_.query("SELECT EXISTS (SELECT 1 FROM timesheet_approvals WHERE org_id = ? AND "
-                       "user_id = ? AND week_start = ? AND status = 'approved')");
-    q.bind(orgId, userId, weekStart);
+  bool dayInApprovedWeek(const std::string& orgId, const std::string& userId, const std::string& day) override {
+    // By dates, not by today's week start: the organisation may since have
+    // moved the first day of its weeks.
+    auto q = db_.query("SELECT EXISTS (SELECT 1 FROM timesheet_approvals WHERE org_id = ?1 AND "
+                       "user_id = ?2 AND status = 'approved' AND week_start <= ?3 AND "
+                       "week_start >= date(?3, '-6 days'))");
+    q.bind(orgId, userId, day);
     return q.step() && q.boolean(0);
   }
   void setWeekApproval(const std::string& orgId, const std::string& userId, const std::string& weekStart,
@@ -869,14 +874,15 @@ class SqliteRepo final : public Repo {
   std::map<std::string, std::pair<std::int64_t, std::int64_t>> dailyTotals(
       const std::string& orgId, const std::string& userId, const std::string& from,
       const std::string& to, std::int64_t now) override {
-    // A running timer counts with its live elapsed time.
+    // A running timer counts with its live elapsed time, up to the one-day
+    // limit it would be stopped at.
     auto q = db_.query(
         "SELECT spent_date, SUM(secs), SUM(CASE WHEN billable = 1 THEN secs ELSE 0 END) FROM ("
         "SELECT spent_date, billable, CASE WHEN is_running = 1 AND timer_started_at IS NOT NULL THEN "
-        "MAX(0, (?1 - timer_started_at) / 1000) ELSE hours_seconds END AS secs FROM time_entries "
+        "MIN(?6, MAX(0, (?1 - timer_started_at) / 1000)) ELSE hours_seconds END AS secs FROM time_entries "
         "WHERE org_id = ?2 AND user_id = ?3 AND spent_date BETWEEN ?4 AND ?5 AND productive = 1) "
         "GROUP BY spent_date");
-    q.bind(now, orgId, userId, from, to);
+    q.bind(now, orgId, userId, from, to, kMaxEntrySeconds);
     std::map<std::string, std::pair<std::int64_t, std::int64_t>> out;
     while (q.step()) out[q.text(0)] = {q.integer(1), q.integer(2)};
     return out;
@@ -888,16 +894,26 @@ class SqliteRepo final : public Repo {
 
 }  // namespace
 
-SqliteStore::SqliteStore(const std::string& path, std::size_t connections)
-    : pool_(path, connections < 1 ? 1 : connections) {
+SqliteStore::SqliteStore(const std::string& path, std::size_t connections,
+                         std::chrono::milliseconds writeWait)
+    : pool_(path, connections < 1 ? 1 : connections), writeWait_(writeWait) {
   auto lease = pool_.acquire();
   sqlite::migrate(*lease);
 }
 
 namespace {
 // Transaction control through cached statements: no parsing per request.
-void inTransaction(Connection& db, const char* begin, const std::function<void(Repo&)>& fn) {
-  db.query(begin).run();
+// waitedElsewhere, when given, is cleared once the transaction has begun
+// (or failed to): the wait for another program is over either way.
+void inTransaction(Connection& db, const char* begin, const std::function<void(Repo&)>& fn,
+                   std::atomic<bool>* waitedElsewhere = nullptr) {
+  try {
+    db.query(begin).run();
+  } catch (...) {
+    if (waitedElsewhere) *waitedElsewhere = false;
+    throw;
+  }
+  if (waitedElsewhere) *waitedElsewhere = false;
   try {
     SqliteRepo repo(db);
     fn(repo);
@@ -910,9 +926,24 @@ void inTransaction(Connection& db, const char* begin, const std::function<void(R
 }  // namespace
 
 void SqliteStore::write(const std::function<void(Repo&)>& fn) {
-  std::lock_guard guard(writeLock_);
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + writeWait_;
+  std::unique_lock guard(writeLock_, std::defer_lock);
+  while (!guard.try_lock_for(std::chrono::milliseconds(20)))
+    if (heldElsewhere_ || Clock::now() >= deadline) throw StoreBusy("the database is held by another writer");
   auto lease = pool_.acquire();
-  inTransaction(*lease, "BEGIN IMMEDIATE", fn);
+  // SQLite's own wait for another program gets what is left of the deadline,
+  // and the connection goes back to the pool with the usual wait.
+  struct BusyWaitReset {
+    Connection& db;
+    std::atomic<bool>& heldElsewhere;
+    ~BusyWaitReset() {
+      db.setBusyWait(sqlite::kDefaultBusyTimeout);
+      heldElsewhere = false;
+    }
+  } reset{*lease, heldElsewhere_};
+  lease->setBusyWait(std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()), &heldElsewhere_);
+  inTransaction(*lease, "BEGIN IMMEDIATE", fn, &heldElsewhere_);
 }
 
 void SqliteStore::read(const std::function<void(Repo&)>& fn) {

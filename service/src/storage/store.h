@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "domain/records.h"
+#include "storage/errors.h"
 
 namespace velmora {
 
@@ -108,8 +109,10 @@ class Repo {
   virtual std::vector<RecentCombination> recentCombinations(const std::string& orgId,
                                                             const std::string& userId,
                                                             std::size_t limit) = 0;
-  virtual bool weekApproved(const std::string& orgId, const std::string& userId,
-                            const std::string& weekStart) = 0;
+  // Whether the day lies in one of the person's approved weeks (the seven
+  // days from the week start it was approved with).
+  virtual bool dayInApprovedWeek(const std::string& orgId, const std::string& userId,
+                                 const std::string& day) = 0;
   virtual void setWeekApproval(const std::string& orgId, const std::string& userId,
                                const std::string& weekStart, const std::string& status) = 0;
   virtual std::vector<WeekApproval> listWeekApprovals(const std::string& orgId, const ApprovalFilter& filter) = 0;
@@ -155,6 +158,8 @@ class Store {
  public:
   virtual ~Store() = default;
   // Runs fn in one transaction; a throw rolls it back and propagates.
+  // StoreBusy: the database stayed locked past the wait; StoreConflict: a
+  // constraint refused the change.
   virtual void write(const std::function<void(Repo&)>& fn) = 0;
   virtual void read(const std::function<void(Repo&)>& fn) = 0;
 };

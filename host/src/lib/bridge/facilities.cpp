@@ -17,6 +17,8 @@ void Facilities::run(std::string_view op, const nlohmann::json& args, platform::
   } else if (op == "window.start_dragging") {
     auto failure = window.start_dragging();
     reply(failure ? fail(*failure) : ok());
+  } else if (op == "window.label") {
+    reply(ok(std::string(window.label())));
   } else if (op == "window.set_title") {
     auto title = reader.string("title");
     if (!reader.ok()) return reply(fail(reader.error()));
