@@ -1,5 +1,8 @@
 #include "config.h"
 
+#include <arpa/inet.h>
+
+#include <algorithm>
 #include <charconv>
 
 namespace velmora {
@@ -10,12 +13,17 @@ std::string usage() {
          "  --db PATH            SQLite database (default $XDG_DATA_HOME/velmora-time/service.db)\n"
          "  --web-root DIR       serve the built web client from DIR\n"
          "  --downloads DIR      serve /downloads/ from DIR (default: downloads beside the database)\n"
-         "  --demo               seed a demo workspace into an empty database\n"
+         "  --demo               seed a demo workspace into an empty database and start\n"
+         "                       every sandbox not given with --sandbox, with demo accounts\n"
          "  --threads N          worker threads (default: number of processors, at least 2)\n"
          "  --secure-cookies     mark the session cookie Secure (behind an https proxy)\n"
          "  --dev-sign-in        offer the development sign-in page, where anyone may sign in\n"
          "                       as any person without a password (this machine only)\n"
          "  --allow-remote-sign-in  with --dev-sign-in: let other machines use it too\n"
+         "  --secret-key-file PATH  key sealing stored secrets, made on first start\n"
+         "                       (default: service.key beside the database)\n"
+         "  --sandbox NAME=HOST:PORT  start the sandbox standing in for outside system NAME\n"
+         "                       on a loopback address (port 0: a free one); repeatable\n"
          "  --quiet              do not log each request\n";
 }
 
@@ -25,6 +33,38 @@ std::string defaultDatabasePath(const char* xdgDataHome, const char* home) {
   else base = std::string(home && *home ? home : ".") + "/.local/share";
   return base + "/velmora-time/service.db";
 }
+
+bool isLoopbackAddress(const std::string& host) {
+  unsigned char bytes[16];
+  if (inet_pton(AF_INET, host.c_str(), bytes) == 1) return bytes[0] == 127;
+  if (inet_pton(AF_INET6, host.c_str(), bytes) == 1)
+    return std::all_of(bytes, bytes + 15, [](unsigned char b) { return b == 0; }) && bytes[15] == 1;
+  return false;
+}
+
+namespace {
+
+// "HOST:PORT", the host of an IPv6 address in brackets.
+bool parseHostPort(const std::string& text, std::string& host, unsigned short& port) {
+  const auto colon = text.rfind(':');
+  if (colon == std::string::npos || colon == 0) return false;
+  unsigned number = 0;
+  const auto portText = text.substr(colon + 1);
+  const auto [p, ec] = std::from_chars(portText.data(), portText.data() + portText.size(), number);
+  if (portText.empty() || ec != std::errc() || p != portText.data() + portText.size() || number > 65535) return false;
+  host = text.substr(0, colon);
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  port = static_cast<unsigned short>(number);
+  return true;
+}
+
+bool isSandboxName(const std::string& name) {
+  return !name.empty() && name.size() <= 40 && std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+  });
+}
+
+}  // namespace
 
 std::optional<ServiceOptions> parseOptions(const std::vector<std::string>& args, std::string& error) {
   ServiceOptions o;
@@ -40,21 +80,10 @@ std::optional<ServiceOptions> parseOptions(const std::vector<std::string>& args,
     if (a == "--listen") {
       auto v = value();
       if (!v) return std::nullopt;
-      const auto colon = v->rfind(':');
-      if (colon == std::string::npos || colon == 0) {
+      if (!parseHostPort(*v, o.host, o.port)) {
         error = "--listen expects HOST:PORT";
         return std::nullopt;
       }
-      unsigned port = 0;
-      const auto portText = v->substr(colon + 1);
-      const auto [p, ec] = std::from_chars(portText.data(), portText.data() + portText.size(), port);
-      if (ec != std::errc() || p != portText.data() + portText.size() || port > 65535) {
-        error = "--listen has an invalid port";
-        return std::nullopt;
-      }
-      o.host = v->substr(0, colon);
-      if (o.host.size() > 2 && o.host.front() == '[' && o.host.back() == ']') o.host = o.host.substr(1, o.host.size() - 2);
-      o.port = static_cast<unsigned short>(port);
     } else if (a == "--db") {
       auto v = value();
       if (!v) return std::nullopt;
@@ -77,6 +106,39 @@ std::optional<ServiceOptions> parseOptions(const std::vector<std::string>& args,
         return std::nullopt;
       }
       o.threads = n;
+    } else if (a == "--secret-key-file") {
+      auto v = value();
+      if (!v) return std::nullopt;
+      if (v->empty()) {
+        error = "--secret-key-file needs a path";
+        return std::nullopt;
+      }
+      o.secretKeyFile = *v;
+    } else if (a == "--sandbox") {
+      auto v = value();
+      if (!v) return std::nullopt;
+      const auto eq = v->find('=');
+      SandboxAddress s;
+      if (eq == std::string::npos || !parseHostPort(v->substr(eq + 1), s.host, s.port)) {
+        error = "--sandbox expects NAME=HOST:PORT, such as xero=127.0.0.1:0";
+        return std::nullopt;
+      }
+      s.name = v->substr(0, eq);
+      if (!isSandboxName(s.name)) {
+        error = "--sandbox: \"" + s.name + "\" is not a sandbox name (lower-case letters, digits and '-')";
+        return std::nullopt;
+      }
+      if (!isLoopbackAddress(s.host)) {
+        error = "--sandbox " + s.name + ": " + s.host +
+                " is not a loopback address; sandboxes answer test controls to anyone, so they listen only on "
+                "127.0.0.1 (or another 127.x.x.x) or ::1";
+        return std::nullopt;
+      }
+      if (std::any_of(o.sandboxes.begin(), o.sandboxes.end(), [&](const SandboxAddress& other) { return other.name == s.name; })) {
+        error = "--sandbox " + s.name + " is given twice";
+        return std::nullopt;
+      }
+      o.sandboxes.push_back(std::move(s));
     } else if (a == "--demo") {
       o.demo = true;
     } else if (a == "--quiet") {

@@ -6,6 +6,15 @@
 
 namespace velmora {
 
+// `--sandbox NAME=HOST:PORT`: an outside system's stand-in to start.
+struct SandboxAddress {
+  std::string name;
+  std::string host;
+  unsigned short port = 0;  // 0: a free port
+
+  bool operator==(const SandboxAddress&) const = default;
+};
+
 struct ServiceOptions {
   std::string host = "127.0.0.1";
   unsigned short port = 8787;
@@ -18,6 +27,8 @@ struct ServiceOptions {
   bool secureCookies = false;
   bool devSignIn = false;             // the development sign-in page (never on a network)
   bool signInFromAnyAddress = false;  // ... also for other machines
+  std::string secretKeyFile;  // default: service.key beside the database
+  std::vector<SandboxAddress> sandboxes;
   bool showHelp = false;
 };
 
@@ -25,5 +36,8 @@ struct ServiceOptions {
 std::optional<ServiceOptions> parseOptions(const std::vector<std::string>& args, std::string& error);
 std::string defaultDatabasePath(const char* xdgDataHome, const char* home);
 std::string usage();
+// Sandboxes answer test controls without authentication, so they listen only
+// on this machine: 127.0.0.0/8 or ::1.
+bool isLoopbackAddress(const std::string& host);
 
 }  // namespace velmora

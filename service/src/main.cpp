@@ -7,6 +7,10 @@
 #include "api/app.h"
 #include "config.h"
 #include "demo/seed.h"
+#include "sandbox/host.h"
+#include "sandbox/kinds.h"
+#include "sandbox/plan.h"
+#include "security/secret_box.h"
 #include "server/http_server.h"
 #include "storage/sqlite_store.h"
 #include "util/crypto.h"
@@ -23,6 +27,13 @@ int main(int argc, char** argv) {
     std::cout << usage();
     return 0;
   }
+  sandbox::Registry sandboxKinds;
+  sandbox::registerSandboxKinds(sandboxKinds);
+  const auto sandboxPlan = sandbox::planSandboxes(options->sandboxes, options->demo, sandboxKinds, error);
+  if (!sandboxPlan) {
+    std::cerr << "velmora-service: " << error << "\n";
+    return 2;
+  }
   try {
     initCrypto();
     const std::string dbPath = options->dbPath.empty()
@@ -30,6 +41,10 @@ int main(int argc, char** argv) {
                                    : options->dbPath;
     const auto dbDir = std::filesystem::path(dbPath).parent_path();
     if (!dbDir.empty()) std::filesystem::create_directories(dbDir);
+    const auto keyFile = options->secretKeyFile.empty() ? dbDir / "service.key" : std::filesystem::path(options->secretKeyFile);
+    bool keyMade = false;
+    auto secrets = std::make_shared<const security::SecretBox>(security::SecretBox::loadOrCreate(keyFile, &keyMade));
+    if (keyMade) std::cerr << "velmora-service: made a new secret key in " << keyFile.string() << "\n";
 
     const unsigned threads = options->threads ? options->threads : std::max(2u, std::thread::hardware_concurrency());
     SqliteStore store(dbPath, threads + 1);
@@ -46,6 +61,11 @@ int main(int argc, char** argv) {
       std::cerr << "velmora-service: development sign-in is on: anyone who reaches it may sign in as anyone"
                 << (options->signInFromAnyAddress ? ", from any address" : " on this machine")
                 << "; never expose this Service to a network\n";
+    config.secrets = secrets;
+    // The sandboxes listen before the Service does, so that anything reaching
+    // the Service can already reach them.
+    sandbox::SandboxHost sandboxes(sandboxKinds, *sandboxPlan, options->demo, !options->quiet, std::cerr);
+    config.sandboxUrls = sandboxes.urls();
     api::App app(store, config);
 
     server::ServerOptions serverOptions;

@@ -52,6 +52,7 @@ class ServiceTest : public ::testing::Test {
     store_ = std::make_unique<SqliteStore>(dir_ + "/service.db", 2);
     api::AppConfig config;
     config.clock = [this] { return now_; };
+    config.secrets = std::make_shared<const security::SecretBox>(security::SecretBox::generate());
     config.webRoot = dir_ + "/web";
     config.downloadsDir = dir_ + "/downloads";
     config.devSignIn = true;  // the tests sign in through the development page

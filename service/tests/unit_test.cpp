@@ -221,5 +221,53 @@ TEST(Options, ParseListenAndDefaults) {
   EXPECT_EQ(defaultDatabasePath("relative", "/home/u"), "/home/u/.local/share/velmora-time/service.db");
 }
 
+TEST(Options, SandboxesAndTheSecretKeyFile) {
+  const struct {
+    std::vector<std::string> args;
+    std::vector<SandboxAddress> sandboxes;  // when accepted
+    const char* error;                      // nullptr: accepted
+  } cases[] = {
+      {{}, {}, nullptr},
+      {{"--sandbox", "xero=127.0.0.1:0"}, {{"xero", "127.0.0.1", 0}}, nullptr},
+      {{"--sandbox", "harvest=127.0.0.5:9100", "--sandbox", "xero=[::1]:0"},
+       {{"harvest", "127.0.0.5", 9100}, {"xero", "::1", 0}},
+       nullptr},
+      {{"--sandbox", "smartsheet-eu=127.0.0.1:65535"}, {{"smartsheet-eu", "127.0.0.1", 65535}}, nullptr},
+      {{"--sandbox", "xero=127.0.0.1:0", "--sandbox", "xero=127.0.0.1:9"}, {}, "--sandbox xero is given twice"},
+      {{"--sandbox", "xero=0.0.0.0:0"}, {}, "0.0.0.0 is not a loopback address"},
+      {{"--sandbox", "xero=192.168.1.2:80"}, {}, "192.168.1.2 is not a loopback address"},
+      {{"--sandbox", "xero=[::]:0"}, {}, ":: is not a loopback address"},
+      {{"--sandbox", "xero=localhost:0"}, {}, "localhost is not a loopback address"},
+      {{"--sandbox", "xero=127.0.0.1"}, {}, "--sandbox expects NAME=HOST:PORT"},
+      {{"--sandbox", "xero=127.0.0.1:"}, {}, "--sandbox expects NAME=HOST:PORT"},
+      {{"--sandbox", "xero=127.0.0.1:70000"}, {}, "--sandbox expects NAME=HOST:PORT"},
+      {{"--sandbox", "127.0.0.1:0"}, {}, "--sandbox expects NAME=HOST:PORT"},
+      {{"--sandbox", "=127.0.0.1:0"}, {}, "is not a sandbox name"},
+      {{"--sandbox", "Xero=127.0.0.1:0"}, {}, "is not a sandbox name"},
+      {{"--sandbox", "../x=127.0.0.1:0"}, {}, "is not a sandbox name"},
+      {{"--sandbox"}, {}, "--sandbox needs a value"},
+      {{"--secret-key-file", ""}, {}, "--secret-key-file needs a path"},
+      {{"--secret-key-file"}, {}, "--secret-key-file needs a value"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    const auto o = parseOptions(c.args, error);
+    const std::string given = c.args.empty() ? "(none)" : c.args.back();
+    if (c.error) {
+      EXPECT_FALSE(o) << given;
+      EXPECT_NE(error.find(c.error), std::string::npos) << given << ": " << error;
+    } else {
+      ASSERT_TRUE(o) << given << ": " << error;
+      EXPECT_EQ(o->sandboxes, c.sandboxes) << given;
+    }
+  }
+  std::string error;
+  auto o = parseOptions({"--secret-key-file", "/etc/velmora/service.key", "--demo"}, error);
+  ASSERT_TRUE(o);
+  EXPECT_EQ(o->secretKeyFile, "/etc/velmora/service.key");
+  EXPECT_TRUE(o->sandboxes.empty()) << "--demo adds sandboxes only once the known kinds are known";
+  EXPECT_EQ(parseOptions({}, error)->secretKeyFile, "") << "empty: the default beside the database";
+}
+
 }  // namespace
 }  // namespace velmora

@@ -2,6 +2,8 @@
 // What a handler gets: the request, its path parameters, the caller (for
 // authenticated routes), the clock and the store.
 #include <functional>
+#include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
@@ -14,6 +16,7 @@
 #include "domain/records.h"
 #include "http/message.h"
 #include "http/router.h"
+#include "security/secret_box.h"
 #include "storage/store.h"
 #include "util/dates.h"
 
@@ -22,6 +25,12 @@ namespace velmora::api {
 struct AppConfig {
   std::string webRoot;       // empty: no static files
   std::string downloadsDir;  // empty: no downloads
+  // Seals what we must give back to outside systems (their tokens, webhook
+  // secrets) before it is stored; never null in a running Service.
+  std::shared_ptr<const security::SecretBox> secrets;
+  // Outside system name ("xero", ...) to the base URL of its sandbox, when
+  // one was started: the clients of those systems talk to it instead.
+  std::map<std::string, std::string> sandboxUrls;
   std::function<Millis()> clock = systemNowMillis;
   Millis accessTokenTtl = 15 * 60 * 1000;
   Millis refreshTokenTtl = 30LL * 24 * 3600 * 1000;

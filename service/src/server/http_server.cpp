@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -20,23 +21,30 @@ using tcp = net::ip::tcp;
 
 namespace {
 
-void logLine(const http::Request& req, int status, std::size_t bytes, double ms) {
+void logLine(const std::string& tag, const http::Request& req, int status, std::size_t bytes, double ms) {
   // The path is decoded outside input: no control characters reach the log.
   std::string path = req.path.substr(0, 200);
   for (auto& c : path)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
   char line[1024];
   // The query string is left out: it can carry sign-in parameters.
-  const int n = std::snprintf(line, sizeof line, "%s %s %s %.200s %d %zu %.2fms\n",
+  const int n = std::snprintf(line, sizeof line, "%s%s %s %s %.200s %d %zu %.2fms\n", tag.c_str(),
                               formatInstant(systemNowMillis()).c_str(), req.remote.c_str(),
                               req.method.c_str(), path.c_str(), status, bytes, ms);
   if (n > 0) std::fwrite(line, 1, static_cast<std::size_t>(std::min(n, static_cast<int>(sizeof line) - 1)), stderr);
 }
 
+// What one listening address serves; its sessions share it.
+struct Endpoint {
+  ServerOptions options;
+  RequestHandler handler;
+};
+
 class Session : public std::enable_shared_from_this<Session> {
  public:
-  Session(tcp::socket socket, const RequestHandler& handler, const ServerOptions& options)
-      : stream_(std::move(socket)), handler_(handler), options_(options) {
+  Session(tcp::socket socket, std::shared_ptr<const Endpoint> endpoint)
+      : stream_(std::move(socket)), endpoint_(std::move(endpoint)), handler_(endpoint_->handler),
+        options_(endpoint_->options) {
     beast::error_code ec;
     remote_ = stream_.socket().remote_endpoint(ec).address().to_string(ec);
   }
@@ -86,7 +94,7 @@ class Session : public std::enable_shared_from_this<Session> {
       }
     }
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-    if (options_.logRequests) logLine(req, res.status, res.body.size(), ms);
+    if (options_.logRequests) logLine(options_.logTag, req, res.status, res.body.size(), ms);
     send(std::move(res), in.keep_alive(), req.method == "HEAD");
   }
 
@@ -133,6 +141,7 @@ class Session : public std::enable_shared_from_this<Session> {
   beast::flat_buffer buffer_;
   std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
   std::shared_ptr<void> response_;
+  std::shared_ptr<const Endpoint> endpoint_;
   const RequestHandler& handler_;
   const ServerOptions& options_;
   std::string remote_;
@@ -140,8 +149,8 @@ class Session : public std::enable_shared_from_this<Session> {
 
 class Listener : public std::enable_shared_from_this<Listener> {
  public:
-  Listener(net::io_context& ioc, tcp::endpoint endpoint, const RequestHandler& handler, const ServerOptions& options)
-      : ioc_(ioc), acceptor_(net::make_strand(ioc)), handler_(handler), options_(options) {
+  Listener(net::io_context& ioc, tcp::endpoint endpoint, std::shared_ptr<const Endpoint> served)
+      : ioc_(ioc), acceptor_(net::make_strand(ioc)), served_(std::move(served)) {
     acceptor_.open(endpoint.protocol());
     acceptor_.set_option(net::socket_base::reuse_address(true));
     acceptor_.bind(endpoint);
@@ -165,50 +174,84 @@ class Listener : public std::enable_shared_from_this<Listener> {
     if (ec == net::error::operation_aborted || !acceptor_.is_open()) return;
     if (!ec) {
       socket.set_option(tcp::no_delay(true), ec);
-      std::make_shared<Session>(std::move(socket), handler_, options_)->start();
+      std::make_shared<Session>(std::move(socket), served_)->start();
     }
     accept();
   }
 
   net::io_context& ioc_;
   tcp::acceptor acceptor_;
-  const RequestHandler& handler_;
-  const ServerOptions& options_;
+  std::shared_ptr<const Endpoint> served_;
 };
 
 }  // namespace
 
-int runServer(const ServerOptions& options, RequestHandler handler,
-              const std::function<void(unsigned short)>& onListening) {
-  const unsigned threads = std::max(1u, options.threads);
-  net::io_context ioc(static_cast<int>(threads));
+struct HttpServer::State {
+  explicit State(unsigned count) : threads(std::max(1u, count)), ioc(static_cast<int>(threads)) {}
+  unsigned threads;
+  net::io_context ioc;
+  std::vector<std::shared_ptr<Listener>> listeners;
+  std::vector<std::thread> pool;
+};
+
+HttpServer::HttpServer(unsigned threads) : state_(std::make_unique<State>(threads)) {}
+
+HttpServer::~HttpServer() {
+  stop();
+  for (auto& t : state_->pool)
+    if (t.joinable()) t.join();
+}
+
+unsigned short HttpServer::listen(const ServerOptions& options, RequestHandler handler) {
   beast::error_code ec;
   const auto address = net::ip::make_address(options.host, ec);
-  if (ec) {
-    std::cerr << "velmora-service: invalid listen address " << options.host << '\n';
-    return 2;
-  }
-  std::shared_ptr<Listener> listener;
+  if (ec) throw std::invalid_argument("invalid listen address " + options.host);
+  auto served = std::make_shared<const Endpoint>(Endpoint{options, std::move(handler)});
   try {
-    listener = std::make_shared<Listener>(ioc, tcp::endpoint(address, options.port), handler, options);
+    state_->listeners.push_back(std::make_shared<Listener>(state_->ioc, tcp::endpoint(address, options.port), served));
   } catch (const std::exception& e) {
-    std::cerr << "velmora-service: cannot listen on " << options.host << ':' << options.port << ": " << e.what() << '\n';
+    throw std::runtime_error("cannot listen on " + options.host + ':' + std::to_string(options.port) + ": " + e.what());
+  }
+  state_->listeners.back()->start();
+  return state_->listeners.back()->port();
+}
+
+void HttpServer::start() {
+  for (unsigned i = 0; i < state_->threads; ++i) state_->pool.emplace_back([this] { state_->ioc.run(); });
+}
+
+void HttpServer::runUntilSignalled() {
+  net::signal_set signals(state_->ioc, SIGINT, SIGTERM);
+  signals.async_wait([this](beast::error_code, int) {
+    std::cerr << "velmora-service: stopping\n";
+    stop();
+  });
+  for (unsigned i = 1; i < state_->threads; ++i) state_->pool.emplace_back([this] { state_->ioc.run(); });
+  state_->ioc.run();
+  for (auto& t : state_->pool) t.join();
+  state_->pool.clear();
+}
+
+void HttpServer::stop() {
+  for (auto& l : state_->listeners) l->stop();
+  state_->ioc.stop();
+}
+
+int runServer(const ServerOptions& options, RequestHandler handler,
+              const std::function<void(unsigned short)>& onListening) {
+  HttpServer server(options.threads);
+  unsigned short port = 0;
+  try {
+    port = server.listen(options, std::move(handler));
+  } catch (const std::invalid_argument& e) {
+    std::cerr << "velmora-service: " << e.what() << '\n';
+    return 2;
+  } catch (const std::exception& e) {
+    std::cerr << "velmora-service: " << e.what() << '\n';
     return 1;
   }
-  listener->start();
-  if (onListening) onListening(listener->port());
-
-  net::signal_set signals(ioc, SIGINT, SIGTERM);
-  signals.async_wait([&](beast::error_code, int) {
-    std::cerr << "velmora-service: stopping\n";
-    listener->stop();
-    ioc.stop();
-  });
-
-  std::vector<std::thread> pool;
-  for (unsigned i = 1; i < threads; ++i) pool.emplace_back([&] { ioc.run(); });
-  ioc.run();
-  for (auto& t : pool) t.join();
+  if (onListening) onListening(port);
+  server.runUntilSignalled();
   return 0;
 }
 

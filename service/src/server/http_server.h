@@ -15,9 +15,34 @@ struct ServerOptions {
   unsigned threads = 2;
   std::size_t bodyLimit = 1 << 20;
   bool logRequests = true;
+  std::string logTag;  // starts each request line, to tell servers apart
 };
 
 using RequestHandler = std::function<http::Response(const http::Request&)>;
+
+// Any number of addresses served by one pool of threads: the Service's own
+// and, beside it, the outside-system sandboxes.
+class HttpServer {
+ public:
+  explicit HttpServer(unsigned threads);
+  ~HttpServer();  // stops and joins its threads
+  HttpServer(const HttpServer&) = delete;
+  HttpServer& operator=(const HttpServer&) = delete;
+
+  // Listens at once (connections wait in the backlog until start()); answers
+  // the port, the system's choice when options.port is 0. Throws with the
+  // address in the message when it cannot listen.
+  unsigned short listen(const ServerOptions& options, RequestHandler handler);
+  // Serves on background threads until stop() or destruction.
+  void start();
+  // Serves on this thread and the rest of the pool until SIGINT or SIGTERM.
+  void runUntilSignalled();
+  void stop();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // Serves until SIGINT or SIGTERM; answers the process exit code.
 int runServer(const ServerOptions& options, RequestHandler handler,
