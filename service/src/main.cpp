@@ -1,4 +1,4 @@
-// velmora-service: the reference Service on SQLite.
+// velmora-service: the reference Service on SQLite or PostgreSQL.
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -8,7 +8,7 @@
 #include "config.h"
 #include "demo/seed.h"
 #include "server/http_server.h"
-#include "storage/sqlite_store.h"
+#include "storage/store.h"
 #include "util/crypto.h"
 
 int main(int argc, char** argv) {
@@ -25,23 +25,24 @@ int main(int argc, char** argv) {
   }
   try {
     initCrypto();
-    const std::string dbPath = options->dbPath.empty()
-                                   ? defaultDatabasePath(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"))
-                                   : options->dbPath;
-    const auto dbDir = std::filesystem::path(dbPath).parent_path();
-    if (!dbDir.empty()) std::filesystem::create_directories(dbDir);
+    const std::string defaultPath = defaultDatabasePath(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+    const std::string dbTarget = options->dbPath.empty() ? defaultPath : options->dbPath;
+    const bool postgres = isPostgresTarget(dbTarget);
+    // A PostgreSQL server keeps its own files; downloads default to the local data folder.
+    const auto dataDir = std::filesystem::path(postgres ? defaultPath : dbTarget).parent_path();
+    if (!postgres && !dataDir.empty()) std::filesystem::create_directories(dataDir);
 
     const unsigned threads = options->threads ? options->threads : std::max(2u, std::thread::hardware_concurrency());
-    SqliteStore store(dbPath, threads + 1);
-    if (options->demo && seedDemoWorkspace(store, systemNowMillis()))
+    const auto store = openStore(dbTarget, threads + 1);
+    if (options->demo && seedDemoWorkspace(*store, systemNowMillis()))
       std::cerr << "velmora-service: seeded the demo workspace\n";
 
     api::AppConfig config;
     config.webRoot = options->webRoot;
-    config.downloadsDir = options->downloadsDir.empty() ? (dbDir / "downloads").string() : options->downloadsDir;
+    config.downloadsDir = options->downloadsDir.empty() ? (dataDir / "downloads").string() : options->downloadsDir;
     config.secureCookies = options->secureCookies;
     config.signInFromAnyAddress = options->signInFromAnyAddress;
-    api::App app(store, config);
+    api::App app(*store, config);
 
     server::ServerOptions serverOptions;
     serverOptions.host = options->host;
@@ -53,7 +54,7 @@ int main(int argc, char** argv) {
         serverOptions, [&](const http::Request& req) { return app.handle(req); },
         [&](unsigned short port) {
           std::cerr << "velmora-service: listening on http://" << options->host << ':' << port
-                    << " (database " << dbPath << ")\n";
+                    << " (database " << (postgres ? "PostgreSQL" : dbTarget) << ")\n";
         });
   } catch (const std::exception& e) {
     std::cerr << "velmora-service: " << e.what() << '\n';

@@ -1,5 +1,3 @@
-#include <sqlite3.h>
-
 #include <fstream>
 
 #include "fixture.h"
@@ -19,12 +17,11 @@ class ApiTest : public ServiceTest {
 
   // Changes the database behind the Service's back, as other features would.
   void sql(const std::string& statement) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((dir_ + "/service.db").c_str(), &db), SQLITE_OK);
-    char* error = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, statement.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(db);
+    try {
+      db_->exec(statement);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << e.what();
+    }
   }
 
   json createEntry(const std::string& token, const json& body) {

@@ -15,6 +15,7 @@
 #include <set>
 #include <thread>
 
+#include "test_database.h"
 #include "util/crypto.h"
 
 #ifndef VELMORA_SERVICE_BINARY
@@ -101,7 +102,9 @@ class CrashTest : public ::testing::Test {
 };
 
 TEST_F(CrashTest, AcknowledgedWritesSurviveSigkill) {
-  const std::string db = (dir_ / "service.db").string(), log = (dir_ / "service.log").string();
+  // The SQLite file, or with VELMORA_TEST_DB a fresh PostgreSQL database.
+  velmora::testing::TestDatabase database((dir_ / "service.db").string());
+  const std::string db = database.target(), log = (dir_ / "service.log").string();
   std::set<std::string> acknowledged;
   std::string token;
   {

@@ -109,7 +109,7 @@ http::Response App::handleApi(const http::Request& req) {
       const std::string hash = sha256Hex(auth.substr(prefix.size()));
       ctx.caller = callers_.find(hash, ctx.now);
       if (!ctx.caller) {
-        store_.read([&](Repo& repo) { ctx.caller = repo.callerForAccessToken(hash, ctx.now); });
+        store_.read([&](Tx& tx) { ctx.caller = tx.sessions().callerForAccessToken(hash, ctx.now); });
         if (!ctx.caller) throw unauthorized("Access token is invalid or expired", "TOKEN_INVALID");
         callers_.remember(hash, *ctx.caller, ctx.now);
       }

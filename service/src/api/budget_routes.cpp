@@ -44,14 +44,14 @@ http::Response budgetStatus(Ctx& ctx) {
   }
   const auto& orgId = ctx.me().org.id;
   BudgetStatus status;
-  ctx.store.read([&](Repo& repo) {
-    const auto project = repo.project(orgId, id);
+  ctx.store.read([&](Tx& tx) {
+    const auto project = tx.work().project(orgId, id);
     if (!project) throw notFound("Project");
-    const auto assignments = repo.taskAssignments(orgId, project->id);
+    const auto assignments = tx.work().taskAssignments(orgId, project->id);
     std::map<std::string, Task> tasks;
-    for (auto& t : repo.tasks(orgId, "all")) tasks[t.id] = t;
+    for (auto& t : tx.work().tasks(orgId, "all")) tasks[t.id] = t;
     std::map<std::string, UserAssignment> people;
-    for (auto& u : repo.userAssignments(orgId, project->id))
+    for (auto& u : tx.work().userAssignments(orgId, project->id))
       if (u.isActive) people[u.userId] = u;
     const auto [from, to] = budgetWindow(*project, on);
     EntryFilter filter;
@@ -59,7 +59,7 @@ http::Response budgetStatus(Ctx& ctx) {
     filter.projectId = project->id;
     filter.from = from;
     filter.to = to;
-    const auto entries = repo.entries(filter);
+    const auto entries = tx.time().entries(filter);
     status = computeBudgetStatus({*project, assignments, tasks, people, entries, ctx.now});
   });
   const bool showMoney = ctx.me().isManager();

@@ -40,9 +40,9 @@ http::Response listProjects(Ctx& ctx) {
   f.status = statusQuery(ctx);
   if (flagQuery(ctx, "mine") || flagQuery(ctx, "assigned_only")) f.assignedUserId = ctx.me().user.id;
   nlohmann::json list = nlohmann::json::array();
-  ctx.store.read([&](Repo& repo) {
-    const auto pm = repo.allocationsOf(f.orgId, ctx.me().user.id);
-    for (auto p : repo.projects(f)) {
+  ctx.store.read([&](Tx& tx) {
+    const auto pm = tx.work().allocationsOf(f.orgId, ctx.me().user.id);
+    for (auto p : tx.work().projects(f)) {
       auto it = pm.find(p.id);
       p.viewerIsPm = it != pm.end() && it->second;
       list.push_back(projectJson(p));
@@ -54,10 +54,10 @@ http::Response listProjects(Ctx& ctx) {
 http::Response getProject(Ctx& ctx) {
   const auto& id = uuidParam(ctx, "id", "Project");
   nlohmann::json j;
-  ctx.store.read([&](Repo& repo) {
-    auto p = repo.project(ctx.me().org.id, id);
+  ctx.store.read([&](Tx& tx) {
+    auto p = tx.work().project(ctx.me().org.id, id);
     if (!p) throw notFound("Project");
-    const auto pm = repo.allocationsOf(p->orgId, ctx.me().user.id);
+    const auto pm = tx.work().allocationsOf(p->orgId, ctx.me().user.id);
     auto it = pm.find(p->id);
     p->viewerIsPm = it != pm.end() && it->second;
     j = projectJson(*p);
@@ -68,17 +68,17 @@ http::Response getProject(Ctx& ctx) {
 http::Response projectPhases(Ctx& ctx) {
   const auto& id = uuidParam(ctx, "id", "Project");
   nlohmann::json list = nlohmann::json::array();
-  ctx.store.read([&](Repo& repo) {
-    if (!repo.project(ctx.me().org.id, id)) throw notFound("Project");
-    for (const auto& p : repo.projectPhases(ctx.me().org.id, id)) list.push_back(projectPhaseJson(p));
+  ctx.store.read([&](Tx& tx) {
+    if (!tx.work().project(ctx.me().org.id, id)) throw notFound("Project");
+    for (const auto& p : tx.work().projectPhases(ctx.me().org.id, id)) list.push_back(projectPhaseJson(p));
   });
   return jsonReply(200, list);
 }
 
 http::Response orgPhaseRows(Ctx& ctx) {
   nlohmann::json list = nlohmann::json::array();
-  ctx.store.read([&](Repo& repo) {
-    for (const auto& p : repo.projectPhases(ctx.me().org.id, std::nullopt)) list.push_back(projectPhaseJson(p));
+  ctx.store.read([&](Tx& tx) {
+    for (const auto& p : tx.work().projectPhases(ctx.me().org.id, std::nullopt)) list.push_back(projectPhaseJson(p));
   });
   return jsonReply(200, list);
 }
@@ -86,8 +86,8 @@ http::Response orgPhaseRows(Ctx& ctx) {
 http::Response phaseCatalog(Ctx& ctx) {
   const auto status = statusQuery(ctx);
   nlohmann::json list = nlohmann::json::array();
-  ctx.store.read([&](Repo& repo) {
-    for (const auto& p : repo.catalogPhases(ctx.me().org.id, status)) list.push_back(phaseJson(p));
+  ctx.store.read([&](Tx& tx) {
+    for (const auto& p : tx.work().catalogPhases(ctx.me().org.id, status)) list.push_back(phaseJson(p));
   });
   return jsonReply(200, list);
 }
@@ -95,12 +95,12 @@ http::Response phaseCatalog(Ctx& ctx) {
 http::Response listTasks(Ctx& ctx) {
   const auto status = statusQuery(ctx);
   nlohmann::json list = nlohmann::json::array();
-  ctx.store.read([&](Repo& repo) {
+  ctx.store.read([&](Tx& tx) {
     std::map<std::string, EntryType> types;
-    for (auto& t : repo.entryTypes(ctx.me().org.id, "all")) types[t.id] = t;
+    for (auto& t : tx.work().entryTypes(ctx.me().org.id, "all")) types[t.id] = t;
     std::map<std::string, std::string> phaseNames;
-    for (auto& p : repo.catalogPhases(ctx.me().org.id, "all")) phaseNames[p.id] = p.name;
-    for (const auto& t : repo.tasks(ctx.me().org.id, status)) list.push_back(taskJson(t, types, phaseNames));
+    for (auto& p : tx.work().catalogPhases(ctx.me().org.id, "all")) phaseNames[p.id] = p.name;
+    for (const auto& t : tx.work().tasks(ctx.me().org.id, status)) list.push_back(taskJson(t, types, phaseNames));
   });
   return jsonReply(200, list);
 }
@@ -108,16 +108,16 @@ http::Response listTasks(Ctx& ctx) {
 http::Response listEntryTypes(Ctx& ctx) {
   const auto status = statusQuery(ctx);
   nlohmann::json list = nlohmann::json::array();
-  ctx.store.read([&](Repo& repo) {
-    for (const auto& t : repo.entryTypes(ctx.me().org.id, status)) list.push_back(entryTypeJson(t));
+  ctx.store.read([&](Tx& tx) {
+    for (const auto& t : tx.work().entryTypes(ctx.me().org.id, status)) list.push_back(entryTypeJson(t));
   });
   return jsonReply(200, list);
 }
 
 http::Response allTaskAssignments(Ctx& ctx) {
   nlohmann::json list = nlohmann::json::array();
-  ctx.store.read([&](Repo& repo) {
-    for (const auto& a : repo.taskAssignments(ctx.me().org.id, std::nullopt)) list.push_back(taskAssignmentJson(a));
+  ctx.store.read([&](Tx& tx) {
+    for (const auto& a : tx.work().taskAssignments(ctx.me().org.id, std::nullopt)) list.push_back(taskAssignmentJson(a));
   });
   return jsonReply(200, list);
 }
@@ -125,9 +125,9 @@ http::Response allTaskAssignments(Ctx& ctx) {
 http::Response projectTaskAssignments(Ctx& ctx) {
   const auto& id = uuidParam(ctx, "id", "Project");
   nlohmann::json list = nlohmann::json::array();
-  ctx.store.read([&](Repo& repo) {
-    if (!repo.project(ctx.me().org.id, id)) throw notFound("Project");
-    for (const auto& a : repo.taskAssignments(ctx.me().org.id, id)) list.push_back(taskAssignmentJson(a));
+  ctx.store.read([&](Tx& tx) {
+    if (!tx.work().project(ctx.me().org.id, id)) throw notFound("Project");
+    for (const auto& a : tx.work().taskAssignments(ctx.me().org.id, id)) list.push_back(taskAssignmentJson(a));
   });
   return jsonReply(200, list);
 }
@@ -135,9 +135,9 @@ http::Response projectTaskAssignments(Ctx& ctx) {
 http::Response projectUserAssignments(Ctx& ctx) {
   const auto& id = uuidParam(ctx, "id", "Project");
   nlohmann::json list = nlohmann::json::array();
-  ctx.store.read([&](Repo& repo) {
-    if (!repo.project(ctx.me().org.id, id)) throw notFound("Project");
-    for (const auto& a : repo.userAssignments(ctx.me().org.id, id))
+  ctx.store.read([&](Tx& tx) {
+    if (!tx.work().project(ctx.me().org.id, id)) throw notFound("Project");
+    for (const auto& a : tx.work().userAssignments(ctx.me().org.id, id))
       list.push_back(userAssignmentJson(a, ctx.me().isManager()));
   });
   return jsonReply(200, list);
@@ -146,16 +146,16 @@ http::Response projectUserAssignments(Ctx& ctx) {
 http::Response listWorkItems(Ctx& ctx) {
   const auto projectId = uuidQuery(ctx, "project_id");
   nlohmann::json list = nlohmann::json::array();
-  ctx.store.read([&](Repo& repo) {
-    for (const auto& w : repo.workItems(ctx.me().org.id, projectId)) list.push_back(workItemJson(w));
+  ctx.store.read([&](Tx& tx) {
+    for (const auto& w : tx.work().workItems(ctx.me().org.id, projectId)) list.push_back(workItemJson(w));
   });
   return jsonReply(200, list);
 }
 
 http::Response listMembers(Ctx& ctx) {
   nlohmann::json list = nlohmann::json::array();
-  ctx.store.read([&](Repo& repo) {
-    for (const auto& p : repo.people()) {
+  ctx.store.read([&](Tx& tx) {
+    for (const auto& p : tx.people().people()) {
       if (p.membership.orgId != ctx.me().org.id) continue;
       list.push_back({{"id", p.user.id}, {"userId", p.user.id}, {"name", p.user.name},
                       {"email", p.user.email}, {"role", p.membership.role},
@@ -170,8 +170,8 @@ http::Response listMembers(Ctx& ctx) {
 // money lists stay empty until invoicing exists here.
 http::Response clientSummary(Ctx& ctx) {
   nlohmann::json list = nlohmann::json::array();
-  ctx.store.read([&](Repo& repo) {
-    for (const auto& c : repo.clientSummaries(ctx.me().org.id))
+  ctx.store.read([&](Tx& tx) {
+    for (const auto& c : tx.work().clientSummaries(ctx.me().org.id))
       list.push_back({{"clientId", c.client.id},
                       {"name", c.client.name},
                       {"isActive", c.isActive},

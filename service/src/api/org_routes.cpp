@@ -14,19 +14,19 @@ void requireAdmin(const Ctx& ctx) {
     throw forbidden("Only organisation administrators can change this setting");
 }
 
-bool currencyManagementOn(Repo& repo, const std::string& orgId) {
-  return resolveFeatures(repo.featureSwitches(orgId)).at("currencies").enabled;
+bool currencyManagementOn(Tx& tx, const std::string& orgId) {
+  return resolveFeatures(tx.orgs().featureSwitches(orgId)).at("currencies").enabled;
 }
 
-nlohmann::json settingsOf(Repo& repo, const std::string& orgId) {
-  const auto org = repo.org(orgId);
+nlohmann::json settingsOf(Tx& tx, const std::string& orgId) {
+  const auto org = tx.orgs().org(orgId);
   if (!org) throw notFound("Organisation");
-  return orgSettingsJson(*org, currencyManagementOn(repo, orgId));
+  return orgSettingsJson(*org, currencyManagementOn(tx, orgId));
 }
 
 http::Response getSettings(Ctx& ctx) {
   nlohmann::json j;
-  ctx.store.read([&](Repo& repo) { j = settingsOf(repo, ctx.me().org.id); });
+  ctx.store.read([&](Tx& tx) { j = settingsOf(tx, ctx.me().org.id); });
   return jsonReply(200, j);
 }
 
@@ -38,8 +38,8 @@ http::Response patchSettings(Ctx& ctx) {
   requireAdmin(ctx);
   const Body body = ctx.body();
   nlohmann::json j;
-  ctx.store.write([&](Repo& repo) {
-    auto org = *repo.org(ctx.me().org.id);
+  ctx.store.write([&](Tx& tx) {
+    auto org = *tx.orgs().org(ctx.me().org.id);
     if (auto v = body.string("name", 255); v.present) {
       if (!v.value || v.value->empty()) throw badRequest("name is required");
       org.name = *v.value;
@@ -71,8 +71,8 @@ http::Response patchSettings(Ctx& ctx) {
     text("proposal_logo_data_url", p.logoDataUrl, 700000);
     if (p.logoDataUrl && p.logoDataUrl->rfind("data:image/", 0) != 0)
       throw badRequest("proposal_logo_data_url must be an image data URL");
-    repo.updateOrg(org);
-    j = settingsOf(repo, org.id);
+    tx.orgs().updateOrg(org);
+    j = settingsOf(tx, org.id);
   });
   return jsonReply(200, j);
 }
@@ -99,23 +99,23 @@ http::Response putCurrencies(Ctx& ctx) {
   if (def.value && !isCurrencyCode(*def.value))
     throw badRequest("defaultCurrency must be a three-letter code");
   nlohmann::json j;
-  ctx.store.write([&](Repo& repo) {
-    auto org = *repo.org(ctx.me().org.id);
+  ctx.store.write([&](Tx& tx) {
+    auto org = *tx.orgs().org(ctx.me().org.id);
     if (def.value) {
       org.defaultCurrency = *def.value;
       codes.insert(*def.value);  // the default is always offered
     }
     org.activeCurrencies.assign(codes.begin(), codes.end());
-    repo.updateOrg(org);
-    j = settingsOf(repo, org.id);
+    tx.orgs().updateOrg(org);
+    j = settingsOf(tx, org.id);
   });
   return jsonReply(200, j);
 }
 
 http::Response getFeatures(Ctx& ctx) {
   nlohmann::json j;
-  ctx.store.read([&](Repo& repo) {
-    j = featureSettingsJson(resolveFeatures(repo.featureSwitches(ctx.me().org.id)));
+  ctx.store.read([&](Tx& tx) {
+    j = featureSettingsJson(resolveFeatures(tx.orgs().featureSwitches(ctx.me().org.id)));
   });
   return jsonReply(200, j);
 }
@@ -130,9 +130,9 @@ http::Response patchFeatures(Ctx& ctx) {
     if (!value.is_boolean()) throw badRequest("features." + key + " must be true or false");
   }
   nlohmann::json j;
-  ctx.store.write([&](Repo& repo) {
-    for (const auto& [key, value] : it->items()) repo.setFeatureSwitch(ctx.me().org.id, key, value.get<bool>());
-    j = featureSettingsJson(resolveFeatures(repo.featureSwitches(ctx.me().org.id)));
+  ctx.store.write([&](Tx& tx) {
+    for (const auto& [key, value] : it->items()) tx.orgs().setFeatureSwitch(ctx.me().org.id, key, value.get<bool>());
+    j = featureSettingsJson(resolveFeatures(tx.orgs().featureSwitches(ctx.me().org.id)));
   });
   return jsonReply(200, j);
 }

@@ -1,0 +1,198 @@
+#include "storage/sql/sqlite_driver.h"
+
+#include <sqlite3.h>
+
+#include <unordered_map>
+
+namespace velmora::sql {
+
+namespace {
+
+ErrorKind kindOf(int rc) {
+  switch (rc & 0xff) {
+    case SQLITE_CONSTRAINT: return ErrorKind::Constraint;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return ErrorKind::Busy;
+    default: return ErrorKind::Other;
+  }
+}
+
+[[noreturn]] void fail(sqlite3* db, int rc, const std::string& what) {
+  throw SqlError(kindOf(rc), what + ": " + sqlite3_errmsg(db));
+}
+
+class SqliteCursor final : public Cursor {
+ public:
+  SqliteCursor(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+  ~SqliteCursor() override { sqlite3_finalize(stmt_); }
+  SqliteCursor(const SqliteCursor&) = delete;
+  SqliteCursor& operator=(const SqliteCursor&) = delete;
+
+  void bindNull(int i) override { check(sqlite3_bind_null(stmt_, i)); }
+  void bindInt(int i, std::int64_t v) override { check(sqlite3_bind_int64(stmt_, i, v)); }
+  void bindReal(int i, double v) override { check(sqlite3_bind_double(stmt_, i, v)); }
+  void bindText(int i, std::string_view v) override {
+    check(sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
+  }
+  bool step() override {
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    fail(db_, rc, "statement failed");
+  }
+  void reset() override {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+  }
+  bool isNull(int col) const override { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
+  std::int64_t integer(int col) const override { return sqlite3_column_int64(stmt_, col); }
+  double real(int col) const override { return sqlite3_column_double(stmt_, col); }
+  std::string text(int col) const override {
+    const auto* p = sqlite3_column_text(stmt_, col);
+    if (!p) return {};
+    return std::string(reinterpret_cast<const char*>(p), static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col)));
+  }
+
+ private:
+  void check(int rc) {
+    if (rc != SQLITE_OK) fail(db_, rc, "bind failed");
+  }
+  sqlite3* db_;
+  sqlite3_stmt* stmt_;
+};
+
+class SqliteConnection final : public Connection {
+ public:
+  explicit SqliteConnection(const std::string& path) {
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+      const std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
+      sqlite3_close(db_);
+      throw SqlError(ErrorKind::Other, "cannot open database " + path + ": " + message);
+    }
+    sqlite3_busy_timeout(db_, 10000);
+    exec("PRAGMA journal_mode=WAL");
+    // NORMAL in WAL mode keeps every committed transaction across a process
+    // crash; only a power loss may drop the last few.
+    exec("PRAGMA synchronous=NORMAL");
+    exec("PRAGMA foreign_keys=ON");
+    // The entry history outgrows the default 2 MB page cache quickly.
+    exec("PRAGMA cache_size=-8000");
+    // Sorts stay in memory: no temporary files, and no reads of the
+    // environment while localDateIn may be switching TZ.
+    exec("PRAGMA temp_store=MEMORY");
+  }
+  ~SqliteConnection() override {
+    cache_.clear();  // finalises every statement before the close
+    sqlite3_close(db_);
+  }
+  SqliteConnection(const SqliteConnection&) = delete;
+  SqliteConnection& operator=(const SqliteConnection&) = delete;
+
+  Engine engine() const override { return Engine::Sqlite; }
+
+  Statement query(const std::string& sql) override {
+    auto it = cache_.find(sql);
+    if (it == cache_.end()) {
+      sqlite3_stmt* stmt = nullptr;
+      const int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()),
+                                        SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+      if (rc != SQLITE_OK) fail(db_, rc, "cannot prepare [" + sql + "]");
+      it = cache_.emplace(sql, std::make_unique<SqliteCursor>(db_, stmt)).first;
+    }
+    return Statement(*it->second);
+  }
+
+  void exec(const std::string& script) override {
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db_, script.c_str(), nullptr, nullptr, &error);
+    if (rc != SQLITE_OK) {
+      const std::string message = error ? error : sqlite3_errstr(rc);
+      sqlite3_free(error);
+      throw SqlError(kindOf(rc), "sql failed: " + message);
+    }
+  }
+
+  bool inTransaction() const { return !sqlite3_get_autocommit(db_); }
+
+ private:
+  sqlite3* db_ = nullptr;
+  std::unordered_map<std::string, std::unique_ptr<SqliteCursor>> cache_;
+};
+
+class SqliteDatabase final : public Database {
+ public:
+  SqliteDatabase(const std::string& path, std::size_t size) {
+    for (std::size_t i = 0; i < (size < 1 ? 1 : size); ++i)
+      idle_.push_back(std::make_unique<SqliteConnection>(path));
+  }
+
+  Engine engine() const override { return Engine::Sqlite; }
+
+  void transact(TxKind kind, const std::function<void(Connection&)>& fn) override {
+    if (kind == TxKind::Write) {
+      // One writer at a time inside the process, so writers queue here
+      // instead of spinning in SQLite's busy handler.
+      std::lock_guard guard(writeLock_);
+      run("BEGIN IMMEDIATE", fn);
+    } else {
+      run("BEGIN", fn);
+    }
+  }
+
+  void underSchemaLock(const std::function<void(Connection&)>& fn) override {
+    // BEGIN IMMEDIATE takes the file's write lock: a second process waits
+    // for the first one's migration to commit, then finds nothing to do.
+    std::lock_guard guard(writeLock_);
+    run("BEGIN IMMEDIATE", fn);
+  }
+
+ private:
+  // Transaction control through cached statements: no parsing per request.
+  void run(const char* begin, const std::function<void(Connection&)>& fn) {
+    auto conn = acquire();
+    try {
+      conn->query(begin).run();
+      fn(*conn);
+      conn->query("COMMIT").run();
+    } catch (...) {
+      try {
+        if (conn->inTransaction()) conn->query("ROLLBACK").run();
+      } catch (const SqlError&) {
+        // SQLite rolls back by itself on the errors that make ROLLBACK fail;
+        // the first error is the one to report.
+      }
+      release(std::move(conn));
+      throw;
+    }
+    release(std::move(conn));
+  }
+
+  std::unique_ptr<SqliteConnection> acquire() {
+    std::unique_lock lock(mutex_);
+    available_.wait(lock, [&] { return !idle_.empty(); });
+    auto c = std::move(idle_.back());
+    idle_.pop_back();
+    return c;
+  }
+  void release(std::unique_ptr<SqliteConnection> c) {
+    {
+      std::lock_guard lock(mutex_);
+      idle_.push_back(std::move(c));
+    }
+    available_.notify_one();
+  }
+
+  std::mutex writeLock_;
+  std::mutex mutex_;
+  std::condition_variable available_;
+  std::vector<std::unique_ptr<SqliteConnection>> idle_;
+};
+
+}  // namespace
+
+std::unique_ptr<Database> openSqlite(const std::string& path, std::size_t connections) {
+  return std::make_unique<SqliteDatabase>(path, connections);
+}
+
+}  // namespace velmora::sql
