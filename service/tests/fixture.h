@@ -51,13 +51,17 @@ class ServiceTest : public ::testing::Test {
     dir_ = tempPath("svc");
     db_ = std::make_unique<TestDatabase>(dir_ + "/service.db");
     store_ = openStore(db_->target(), 2);
+    app_ = std::make_unique<api::App>(*store_, appConfig());
+    seedWorld();
+  }
+  api::AppConfig appConfig() {
     api::AppConfig config;
     config.clock = [this] { return now_; };
     config.webRoot = dir_ + "/web";
     config.downloadsDir = dir_ + "/downloads";
-    app_ = std::make_unique<api::App>(*store_, config);
-    seedWorld();
+    return config;
   }
+
   void TearDown() override {
     app_.reset();
     store_.reset();
@@ -67,6 +71,12 @@ class ServiceTest : public ::testing::Test {
 
   Reply call(const std::string& method, const std::string& target, const std::string& body = "",
              const std::string& token = "", std::map<std::string, std::string> headers = {}) {
+    return callOn(*app_, method, target, body, token, std::move(headers));
+  }
+  // The same call answered by another Service, such as a second process on
+  // the same database.
+  Reply callOn(api::App& app, const std::string& method, const std::string& target, const std::string& body = "",
+               const std::string& token = "", std::map<std::string, std::string> headers = {}) {
     http::Request req;
     req.method = method;
     http::splitTarget(target, req);
@@ -76,7 +86,7 @@ class ServiceTest : public ::testing::Test {
     if (!req.headers.count("host")) req.headers["host"] = "127.0.0.1:8787";
     if (!token.empty()) req.headers["authorization"] = "Bearer " + token;
     Reply r;
-    r.raw = app_->handle(req);
+    r.raw = app.handle(req);
     r.status = r.raw.status;
     r.body = json::parse(r.raw.body, nullptr, false);
     return r;

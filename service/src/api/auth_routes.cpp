@@ -262,6 +262,7 @@ http::Response nativeExchange(Ctx& ctx) {
   nlohmann::json reply;
   std::optional<ApiError> refusal;
   ctx.store.write([&](Tx& tx) {
+    refusal.reset();  // a unit of work that runs again starts from nothing
     const std::string hash = sha256Hex(code);
     const auto stored = tx.sessions().authCode(hash);
     if (!stored) {
@@ -330,6 +331,7 @@ http::Response nativeRefresh(Ctx& ctx) {
   nlohmann::json reply;
   std::optional<ApiError> refusal;
   ctx.store.write([&](Tx& tx) {
+    refusal.reset();  // a unit of work that runs again starts from nothing
     const std::string hash = sha256Hex(token);
     auto check = checkRefreshToken(tx, ctx, hash);
     if (check.refusal) {
@@ -371,6 +373,7 @@ http::Response cookieRefresh(Ctx& ctx) {
   nlohmann::json reply;
   std::optional<ApiError> refusal;
   ctx.store.write([&](Tx& tx) {
+    refusal.reset();  // a unit of work that runs again starts from nothing
     auto check = checkRefreshToken(tx, ctx, sha256Hex(token));
     if (check.refusal || check.session->kind != "web") {
       refusal = check.refusal.value_or(unauthorized("No session", "NO_SESSION"));
