@@ -219,5 +219,24 @@ TEST_F(TwoServices, ARefreshTokenRacedToBothServicesRotatesOnce) {
   EXPECT_EQ(counts.count(500), 0u);
 }
 
+class EngineText : public ServiceTest {};
+
+// PostgreSQL refuses a NUL in text where SQLite stores it: such input is the
+// caller's mistake on every engine, never a server failure.
+TEST_F(EngineText, ANulCharacterIsRefusedAsBadInput) {
+  const auto member = signIn(w_.member).access;
+  auto body = entryBody(today());
+  body["notes"] = std::string("before\0after", 12);
+  auto r = call("POST", "/api/time-entries", body, member);
+  EXPECT_EQ(r.status, 400) << r.raw.body;
+  EXPECT_EQ(call("GET", "/api/approvals?user_id=a%00b", "", member).status, 200);
+
+  auto page = call("GET", "/api/auth/smartsheet/start?region=us");
+  auto done = call("POST", "/api/auth/smartsheet/callback",
+                   "attempt=" + attemptToken(page.raw.body) + "&email=member%00%40alpha.test", "",
+                   {{"origin", "http://127.0.0.1:8787"}});
+  EXPECT_EQ(done.status, 303) << done.raw.body;
+}
+
 }  // namespace
 }  // namespace velmora::testing

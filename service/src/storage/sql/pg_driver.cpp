@@ -62,7 +62,12 @@ class PgCursor final : public Cursor {
     std::snprintf(buf, sizeof buf, "%.17g", v);
     set(i, buf);
   }
-  void bindText(int i, std::string_view v) override { set(i, std::string(v)); }
+  void bindText(int i, std::string_view v) override {
+    // Text parameters travel as C strings: a NUL would cut the value short.
+    if (v.find('\0') != std::string_view::npos)
+      throw SqlError(ErrorKind::Other, "parameter " + std::to_string(i) + " holds a NUL character");
+    set(i, std::string(v));
+  }
 
   bool step() override {
     if (!result_) execute();
