@@ -117,6 +117,24 @@ http::Response App::handleApi(const http::Request& req) {
     return match.handler->handler(ctx);
   } catch (const ApiError& e) {
     return errorReply(e.status(), e.code(), e.what());
+  } catch (const sql::SqlError& e) {
+    switch (e.kind()) {
+      case sql::ErrorKind::Busy:
+      case sql::ErrorKind::Serialization: {  // still losing after the driver's retries
+        http::Response r = errorReply(503, "DATABASE_BUSY", "The database is busy; try again in a moment.");
+        r.set("Retry-After", "2");
+        return r;
+      }
+      case sql::ErrorKind::Constraint:
+        // A rule the handler did not check first (usually a concurrent
+        // change): the request can be reconsidered, so it is not an internal error.
+        std::cerr << "conflict: " << req.method << ' ' << req.path << ": " << e.what() << '\n';
+        return errorReply(409, "CONFLICT", "This change conflicts with other saved data. Reload and try again.");
+      case sql::ErrorKind::Other:
+        break;
+    }
+    std::cerr << "error: " << req.method << ' ' << req.path << ": " << e.what() << '\n';
+    return errorReply(500, "INTERNAL", "Internal error");
   } catch (const std::exception& e) {
     std::cerr << "error: " << req.method << ' ' << req.path << ": " << e.what() << '\n';
     return errorReply(500, "INTERNAL", "Internal error");

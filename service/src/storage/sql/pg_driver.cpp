@@ -136,6 +136,9 @@ class PgConnection final : public Connection {
     // "relation already exists, skipping" and the like are not worth a log line.
     PQsetNoticeProcessor(conn_, ignoreNotice, nullptr);
     exec("SET client_encoding = 'UTF8'");
+    // A row or table another process holds longer than this answers Busy
+    // (503) instead of tying up a network thread.
+    exec("SET lock_timeout = '2s'");
   }
   ~PgConnection() override {
     cache_.clear();
@@ -195,7 +198,9 @@ class PgDatabase final : public Database {
   }
 
   void underSchemaLock(const std::function<void(Connection&)>& fn) override {
-    const std::string lock = "SELECT pg_advisory_xact_lock(" + std::to_string(kSchemaLockKey) + ")";
+    // A migration of a large database may hold the lock for a while: wait for it.
+    const std::string lock =
+        "SET LOCAL lock_timeout = 0; SELECT pg_advisory_xact_lock(" + std::to_string(kSchemaLockKey) + ")";
     run("BEGIN", lock.c_str(), fn);
   }
 

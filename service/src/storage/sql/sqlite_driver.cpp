@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace velmora::sql {
@@ -70,7 +71,7 @@ class SqliteConnection final : public Connection {
       sqlite3_close(db_);
       throw SqlError(ErrorKind::Other, "cannot open database " + path + ": " + message);
     }
-    sqlite3_busy_timeout(db_, 10000);
+    setBusyTimeout(kDefaultBusyTimeout);
     exec("PRAGMA journal_mode=WAL");
     // NORMAL in WAL mode keeps every committed transaction across a process
     // crash; only a power loss may drop the last few.
@@ -114,6 +115,9 @@ class SqliteConnection final : public Connection {
   }
 
   bool inTransaction() const { return !sqlite3_get_autocommit(db_); }
+  void setBusyTimeout(std::chrono::milliseconds wait) {
+    sqlite3_busy_timeout(db_, static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, wait.count())));
+  }
 
  private:
   sqlite3* db_ = nullptr;
@@ -122,7 +126,8 @@ class SqliteConnection final : public Connection {
 
 class SqliteDatabase final : public Database {
  public:
-  SqliteDatabase(const std::string& path, std::size_t size) {
+  SqliteDatabase(const std::string& path, std::size_t size, std::chrono::milliseconds writeWait)
+      : writeWait_(writeWait) {
     for (std::size_t i = 0; i < (size < 1 ? 1 : size); ++i)
       idle_.push_back(std::make_unique<SqliteConnection>(path));
   }
@@ -130,27 +135,37 @@ class SqliteDatabase final : public Database {
   Engine engine() const override { return Engine::Sqlite; }
 
   void transact(TxKind kind, const std::function<void(Connection&)>& fn) override {
-    if (kind == TxKind::Write) {
-      // One writer at a time inside the process, so writers queue here
-      // instead of spinning in SQLite's busy handler.
-      std::lock_guard guard(writeLock_);
-      run("BEGIN IMMEDIATE", fn);
-    } else {
-      run("BEGIN", fn);
+    if (kind == TxKind::Read) {
+      run("BEGIN", kDefaultBusyTimeout, fn);
+      return;
     }
+    // One writer at a time inside the process, so writers queue here instead
+    // of spinning in SQLite's busy handler. The wait is bounded: writes run
+    // on the network threads, and an unbounded queue behind a database held
+    // by another program would take every thread, reads included.
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + writeWait_;
+    std::unique_lock guard(writeLock_, deadline);
+    if (!guard.owns_lock()) throw SqlError(ErrorKind::Busy, "another write held the database too long");
+    // SQLite's own wait for another program gets what is left of the deadline.
+    run("BEGIN IMMEDIATE", std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()), fn);
   }
 
   void underSchemaLock(const std::function<void(Connection&)>& fn) override {
     // BEGIN IMMEDIATE takes the file's write lock: a second process waits
     // for the first one's migration to commit, then finds nothing to do.
     std::lock_guard guard(writeLock_);
-    run("BEGIN IMMEDIATE", fn);
+    run("BEGIN IMMEDIATE", kMigrationWait, fn);
   }
 
  private:
+  // A migration of a large database may hold the lock for a while.
+  static constexpr std::chrono::milliseconds kMigrationWait{60000};
+
   // Transaction control through cached statements: no parsing per request.
-  void run(const char* begin, const std::function<void(Connection&)>& fn) {
+  void run(const char* begin, std::chrono::milliseconds busyWait, const std::function<void(Connection&)>& fn) {
     auto conn = acquire();
+    conn->setBusyTimeout(busyWait);
     try {
       conn->query(begin).run();
       fn(*conn);
@@ -176,6 +191,7 @@ class SqliteDatabase final : public Database {
     return c;
   }
   void release(std::unique_ptr<SqliteConnection> c) {
+    c->setBusyTimeout(kDefaultBusyTimeout);
     {
       std::lock_guard lock(mutex_);
       idle_.push_back(std::move(c));
@@ -183,7 +199,8 @@ class SqliteDatabase final : public Database {
     available_.notify_one();
   }
 
-  std::mutex writeLock_;
+  std::chrono::milliseconds writeWait_;
+  std::timed_mutex writeLock_;
   std::mutex mutex_;
   std::condition_variable available_;
   std::vector<std::unique_ptr<SqliteConnection>> idle_;
@@ -191,8 +208,9 @@ class SqliteDatabase final : public Database {
 
 }  // namespace
 
-std::unique_ptr<Database> openSqlite(const std::string& path, std::size_t connections) {
-  return std::make_unique<SqliteDatabase>(path, connections);
+std::unique_ptr<Database> openSqlite(const std::string& path, std::size_t connections,
+                                     std::chrono::milliseconds writeWait) {
+  return std::make_unique<SqliteDatabase>(path, connections, writeWait);
 }
 
 }  // namespace velmora::sql
