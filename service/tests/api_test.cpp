@@ -15,15 +15,6 @@ class ApiTest : public ServiceTest {
     other_ = signIn(w_.otherOrgUser).access;
   }
 
-  // Changes the database behind the Service's back, as other features would.
-  void sql(const std::string& statement) {
-    try {
-      db_->exec(statement);
-    } catch (const std::exception& e) {
-      ADD_FAILURE() << e.what();
-    }
-  }
-
   json createEntry(const std::string& token, const json& body) {
     auto r = call("POST", "/api/time-entries", body, token);
     EXPECT_EQ(r.status, 201) << r.raw.body;

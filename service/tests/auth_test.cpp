@@ -22,8 +22,7 @@ TEST_F(AuthTest, DesktopSignInExchangesCodeForSessionWithDevice) {
   auto sessions = call("GET", "/api/auth/sessions", "", r.body["access_token"]);
   ASSERT_EQ(sessions.body["sessions"].size(), 1u);
   EXPECT_EQ(sessions.body["sessions"][0]["deviceName"], "Test Mac");
-  EXPECT_EQ(sessions.body["sessions"][0]["installationId"], "6f1c2d3e-4a5b-4c6d-8e7f-0a1b2c3d4e5f");
-  EXPECT_EQ(sessions.body["sessions"][0]["current"], true);
+  EXPECT_EQ(sessions.body["sessions"][0]["client"], "desktop");
 }
 
 TEST_F(AuthTest, ProofKeyMismatchRefusesAndBurnsTheCode) {
@@ -192,22 +191,6 @@ TEST_F(AuthTest, SignInPageEscapesWhatItPrints) {
   EXPECT_EQ(page.raw.body.find("<script>"), std::string::npos);
   EXPECT_NE(page.raw.body.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
   EXPECT_NE(page.raw.get("Content-Security-Policy").find("default-src 'none'"), std::string::npos);
-}
-
-TEST_F(AuthTest, SessionsCanBeRevokedOnlyByTheirOwner) {
-  const auto first = signIn(w_.member);
-  const auto second = signIn(w_.member);
-  const auto other = signIn(w_.manager);
-  auto list = call("GET", "/api/auth/sessions", "", first.access);
-  ASSERT_EQ(list.body["sessions"].size(), 2u);
-  std::string secondId;
-  for (const auto& s : list.body["sessions"])
-    if (s["current"] == false) secondId = s["id"];
-  EXPECT_EQ(call("GET", "/api/auth/me", "", second.access).status, 200);
-  EXPECT_EQ(call("DELETE", "/api/auth/sessions/" + secondId, "", other.access).status, 404);
-  EXPECT_EQ(call("DELETE", "/api/auth/sessions/" + secondId, "", first.access).status, 204);
-  EXPECT_EQ(call("GET", "/api/auth/me", "", second.access).status, 401);
-  EXPECT_EQ(call("GET", "/api/auth/me", "", first.access).status, 200);
 }
 
 }  // namespace

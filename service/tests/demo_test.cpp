@@ -48,10 +48,8 @@ TEST(DemoWorkspace, SeedsOnceWithPeopleWorkAndTwoWeeksOfTime) {
       EXPECT_FALSE(tx.work().workItems(orgId, std::nullopt).empty());
       EXPECT_TRUE(tx.work().defaultTask(orgId));
       int approvedEntries = 0;
-      for (const auto& e : entries) {
-        const auto week = formatDate(weekStartOf(*parseDate(e.spentDate), 1));
-        if (tx.approvals().weekApproved(orgId, member.user.id, week)) ++approvedEntries;
-      }
+      for (const auto& e : entries)
+        if (tx.approvals().dayInApprovedWeek(orgId, member.user.id, e.spentDate)) ++approvedEntries;
       EXPECT_GT(approvedEntries, 0) << "one approved week shows locked entries";
     });
   }

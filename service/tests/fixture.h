@@ -97,8 +97,9 @@ class ServiceTest : public ::testing::Test {
   }
 
   // The desktop sign-in, end to end: page, form, code, exchange.
-  std::string signInCode(const std::string& email, const std::string& challenge) {
-    auto page = call("GET", "/api/auth/smartsheet/start?region=us&client=desktop&app_challenge=" + challenge);
+  std::string signInCode(const std::string& email, const std::string& challenge,
+                         const std::string& client = "desktop") {
+    auto page = call("GET", "/api/auth/smartsheet/start?region=us&client=" + client + "&app_challenge=" + challenge);
     EXPECT_EQ(page.status, 200);
     const std::string attempt = attemptToken(page.raw.body);
     auto done = call("POST", "/api/auth/smartsheet/callback",
@@ -114,10 +115,11 @@ class ServiceTest : public ::testing::Test {
   }
 
   Reply exchange(const std::string& code, const std::string& verifier,
-                 const std::string& installation = "6f1c2d3e-4a5b-4c6d-8e7f-0a1b2c3d4e5f") {
-    return call("POST", "/api/auth/native/exchange",
-                json{{"code", code}, {"code_verifier", verifier}, {"installation_id", installation},
-                     {"device_name", "Test Mac"}}.dump());
+                 const std::string& installation = "6f1c2d3e-4a5b-4c6d-8e7f-0a1b2c3d4e5f",
+                 const json& deviceName = "Test Mac") {
+    json body = {{"code", code}, {"code_verifier", verifier}, {"installation_id", installation}};
+    if (!deviceName.is_null()) body["device_name"] = deviceName;
+    return call("POST", "/api/auth/native/exchange", body.dump());
   }
 
   Tokens signIn(const User& user) {
@@ -136,6 +138,15 @@ class ServiceTest : public ::testing::Test {
 
   std::string weekStart(DayNumber day) { return formatDate(weekStartOf(day, 1)); }
   std::string today() { return formatDate(utcDayOf(now_)); }
+
+  // Changes the database behind the Service's back, as other features would.
+  void sql(const std::string& statement) {
+    try {
+      db_->exec(statement);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << e.what();
+    }
+  }
 
   void seedWorld();
   json entryBody(const std::string& date, std::int64_t seconds = 3600) {

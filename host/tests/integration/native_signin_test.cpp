@@ -74,7 +74,7 @@ TEST_F(NativeSignIn, TheBrowsersLinkSignsTheProgramInWithTokensOnlyInTheKeyring)
   ASSERT_TRUE(sessions && sessions->status == 200) << (sessions ? sessions->body : "no answer");
   auto listed = json::parse(sessions->body).value("sessions", json::array());
   ASSERT_EQ(listed.size(), 1u) << listed.dump();
-  EXPECT_EQ(listed[0].value("kind", ""), "native");
+  EXPECT_EQ(listed[0].value("client", ""), "desktop");
   EXPECT_NE(listed[0].value("deviceName", json()).get<std::string>().find(" · "), std::string::npos) << listed.dump();
 
   // The popover went on to the Track view, whose calls the Service served.

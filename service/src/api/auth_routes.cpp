@@ -1,5 +1,6 @@
 // Sign-in, token renewal and sessions.
 #include <algorithm>
+#include <set>
 
 #include "api/context.h"
 #include "api/serialize.h"
@@ -30,12 +31,13 @@ std::string issueRefreshToken(Tx& tx, const Ctx& ctx, const std::string& session
 }
 
 Issued startSession(Tx& tx, const Ctx& ctx, const std::string& userId, const std::string& orgId,
-                    const std::string& kind, OptString installationId, OptString deviceName) {
+                    const std::string& kind, OptString client, OptString installationId, OptString deviceName) {
   AuthSession s;
   s.id = newUuid();
   s.userId = userId;
   s.orgId = orgId;
   s.kind = kind;
+  s.client = std::move(client);
   s.installationId = std::move(installationId);
   s.deviceName = std::move(deviceName);
   const std::string ua = ctx.req.header("user-agent");
@@ -100,6 +102,15 @@ void requireSameOrigin(const Ctx& ctx, bool allowAppOrigin) {
 
 bool isNativeClient(const std::string& client) {
   return client == "desktop" || client == "ios" || client == "android";
+}
+
+// The person's live app sessions on one installation (normally one).
+std::vector<AuthSession> appSessionsOfInstallation(Tx& tx, const Ctx& ctx, const std::string& userId,
+                                                   const std::string& installationId) {
+  std::vector<AuthSession> out;
+  for (auto& s : tx.sessions().activeSessions(userId, ctx.now))
+    if (s.kind == "native" && s.installationId == installationId) out.push_back(std::move(s));
+  return out;
 }
 
 bool isChallenge(const std::string& c) {
@@ -222,9 +233,10 @@ http::Response signInCallback(Ctx& ctx) {
     if (isNativeClient(attempt->client)) {
       code = randomToken();
       tx.sessions().insertAuthCode({sha256Hex(code), user->id, membership->orgId, *attempt->challenge,
-                           ctx.now + ctx.config.authCodeTtl, std::nullopt, std::nullopt});
+                           ctx.now + ctx.config.authCodeTtl, std::nullopt, std::nullopt, attempt->client});
     } else {
-      issued = startSession(tx, ctx, user->id, membership->orgId, "web", std::nullopt, std::nullopt);
+      issued = startSession(tx, ctx, user->id, membership->orgId, "web", std::nullopt, std::nullopt,
+                            std::nullopt);
     }
   });
 
@@ -289,16 +301,19 @@ http::Response nativeExchange(Ctx& ctx) {
     std::string installation = installationId;
     std::transform(installation.begin(), installation.end(), installation.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    const auto issued = startSession(tx, ctx, stored->userId, stored->orgId, "native", installation, deviceName);
+    // A new sign-in on an installation replaces its earlier session: the app
+    // keeps only the newest tokens, so the old session has no holder left.
+    for (const auto& earlier : appSessionsOfInstallation(tx, ctx, stored->userId, installation))
+      tx.sessions().revokeSession(earlier.id, ctx.now);
+    const auto issued = startSession(tx, ctx, stored->userId, stored->orgId, "native", stored->client,
+                                     installation, deviceName);
     tx.sessions().markAuthCodeUsed(hash, ctx.now, issued.sessionId);
     reply = identity(tx, stored->userId, stored->orgId);
     reply["access_token"] = issued.accessToken;
     reply["refresh_token"] = issued.refreshToken;
   });
-  if (refusal) {
-    ctx.callers.clear();  // a session may have just ended
-    throw *refusal;
-  }
+  ctx.callers.clear();  // a session may have just ended, either way
+  if (refusal) throw *refusal;
   return jsonReply(200, reply);
 }
 
@@ -408,15 +423,24 @@ http::Response logout(Ctx& ctx) {
   return r;
 }
 
+// The companion apps signed in to the caller's account, one row per
+// installation (the most recently used session stands for it); browser
+// sessions are not listed, each browser signs itself out.
 http::Response listSessions(Ctx& ctx) {
   nlohmann::json list = nlohmann::json::array();
   ctx.store.read([&](Tx& tx) {
-    for (const auto& s : tx.sessions().activeSessions(ctx.me().user.id, ctx.now))
-      list.push_back(sessionJson(s, s.id == ctx.me().sessionId));
+    std::set<std::string> installations;
+    for (const auto& s : tx.sessions().activeSessions(ctx.me().user.id, ctx.now)) {  // most recently used first
+      if (s.kind != "native") continue;
+      if (s.installationId && !installations.insert(*s.installationId).second) continue;
+      list.push_back(signedInAppJson(s));
+    }
   });
   return jsonReply(200, {{"sessions", list}});
 }
 
+// Signs out one app: the listed session and any older one of the same
+// installation, so the row does not come back. Only the caller's own.
 http::Response revokeSession(Ctx& ctx) {
   const std::string id = ctx.param("id");
   bool found = false;
@@ -424,6 +448,9 @@ http::Response revokeSession(Ctx& ctx) {
     const auto s = tx.sessions().session(id);
     if (!s || s->userId != ctx.me().user.id || s->revokedAt) return;
     tx.sessions().revokeSession(id, ctx.now);
+    if (s->kind == "native" && s->installationId)
+      for (const auto& sibling : appSessionsOfInstallation(tx, ctx, s->userId, *s->installationId))
+        tx.sessions().revokeSession(sibling.id, ctx.now);
     found = true;
   });
   ctx.callers.clear();

@@ -8,10 +8,10 @@
 #include <string_view>
 
 #include "api/body.h"
+#include "domain/limits.h"
 
 namespace velmora::api {
 
-inline constexpr std::int64_t kMaxEntrySeconds = 24 * 3600;
 inline constexpr std::size_t kMaxNotesLength = 5000;
 
 struct CreateEntryCommand {

@@ -51,10 +51,8 @@ EntryTarget resolveEntryTarget(Tx& tx, const Caller& caller, const std::string& 
 
 bool weekIsApproved(Tx& tx, const Caller& caller, const std::string& userId,
                     const std::string& spentDate) {
-  const auto day = parseDate(spentDate);
-  if (!day) return false;
-  return tx.approvals().weekApproved(caller.org.id, userId,
-                           formatDate(weekStartOf(*day, caller.org.weekStartDay)));
+  if (!parseDate(spentDate)) return false;
+  return tx.approvals().dayInApprovedWeek(caller.org.id, userId, spentDate);
 }
 
 void refuseIfLocked(Tx& tx, const Caller& caller, const TimeEntry& entry) {

@@ -24,6 +24,8 @@ EntryTarget resolveEntryTarget(Tx& tx, const Caller& caller, const std::string& 
                                const std::string& taskId, const OptString& phaseId,
                                const OptString& workItemId);
 void ensureCanLogTo(Tx& tx, const Caller& caller, const Project& project);
+// Whether the day falls in one of the person's approved weeks, judged by the
+// dates that were approved rather than by the current week start.
 bool weekIsApproved(Tx& tx, const Caller& caller, const std::string& userId,
                     const std::string& spentDate);
 void refuseIfLocked(Tx& tx, const Caller& caller, const TimeEntry& entry);

@@ -74,6 +74,7 @@ http::Response patchSettings(Ctx& ctx) {
     tx.orgs().updateOrg(org);
     j = settingsOf(tx, org.id);
   });
+  ctx.callers.clear();  // callers carry the organisation record, week start included
   return jsonReply(200, j);
 }
 
@@ -109,6 +110,7 @@ http::Response putCurrencies(Ctx& ctx) {
     tx.orgs().updateOrg(org);
     j = settingsOf(tx, org.id);
   });
+  ctx.callers.clear();  // callers carry the organisation record, week start included
   return jsonReply(200, j);
 }
 

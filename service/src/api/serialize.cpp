@@ -219,16 +219,11 @@ json scheduleJson(const TargetSchedule& s, bool withId) {
   return j;
 }
 
-json sessionJson(const AuthSession& s, bool current) {
+json signedInAppJson(const AuthSession& s) {
   return {{"id", s.id},
-          {"kind", s.kind},
-          {"installationId", optional(s.installationId)},
+          {"client", s.client.value_or("desktop")},
           {"deviceName", optional(s.deviceName)},
-          {"userAgent", optional(s.userAgent)},
-          {"createdAt", formatInstant(s.createdAt)},
-          {"lastUsedAt", formatInstant(s.lastUsedAt)},
-          {"expiresAt", formatInstant(s.expiresAt)},
-          {"current", current}};
+          {"createdAt", formatInstant(s.createdAt)}};
 }
 
 }  // namespace velmora::api

@@ -38,6 +38,7 @@ std::string timeEntryListText(const std::vector<TimeEntry>& entries);
 json recentJson(const RecentCombination& r);
 json favouriteJson(const Favourite& f);
 json scheduleJson(const TargetSchedule& s, bool withId);
-json sessionJson(const AuthSession& s, bool current);
+// A companion app signed in to the account, as the settings page lists it.
+json signedInAppJson(const AuthSession& s);
 
 }  // namespace velmora::api

@@ -147,9 +147,10 @@ http::Response startTimer(Ctx& ctx) {
   return r;
 }
 
+// A timer forgotten over a weekend ends at the one-day limit, so the entry
+// can still be saved from the entry forms; it ends that long after its start.
 TimeEntry stopRunning(Tx& tx, const Ctx& ctx, TimeEntry e) {
-  const Millis started = e.timerStartedAt.value_or(ctx.now);
-  e.hoursSeconds = std::max<Millis>(0, (ctx.now - started) / 1000);
+  e.hoursSeconds = timerSeconds(e.timerStartedAt.value_or(ctx.now), ctx.now);
   e.isRunning = false;
   e.updatedAt = ctx.now;
   tx.time().updateEntry(e);

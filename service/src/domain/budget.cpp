@@ -2,13 +2,15 @@
 
 #include <cmath>
 
+#include "domain/time_rules.h"
+
 namespace velmora {
 
 namespace {
 
 std::int64_t secondsOf(const TimeEntry& e, Millis now) {
   if (!e.isRunning || !e.timerStartedAt) return e.hoursSeconds;
-  return std::max<std::int64_t>(e.hoursSeconds, (now - *e.timerStartedAt) / 1000);
+  return std::max<std::int64_t>(e.hoursSeconds, timerSeconds(*e.timerStartedAt, now));
 }
 
 bool sameOpt(const OptString& a, const OptString& b) { return a == b; }

@@ -197,7 +197,8 @@ struct TargetSchedule {
 
 struct AuthSession {
   std::string id, userId, orgId;
-  std::string kind;  // "web" or "native"
+  std::string kind;    // "web" or "native"
+  OptString client;    // native only: "desktop", "ios" or "android"
   OptString installationId, deviceName, userAgent;
   std::int64_t createdAt = 0, lastUsedAt = 0, expiresAt = 0;
   OptInt revokedAt;
@@ -208,6 +209,7 @@ struct AuthCode {
   std::int64_t expiresAt = 0;
   OptInt usedAt;
   OptString sessionId;
+  std::string client = "desktop";  // the app the sign-in page was opened for
 };
 
 struct SignInAttempt {

@@ -1,5 +1,7 @@
 #include "domain/time_rules.h"
 
+#include <algorithm>
+
 namespace velmora {
 
 bool decideBillable(const Project& project, const std::optional<TaskAssignment>& assignment,
@@ -7,6 +9,10 @@ bool decideBillable(const Project& project, const std::optional<TaskAssignment>&
   if (project.type == "non_billable" || project.billBy == "none") return false;
   if (assignment) return assignment->billable;
   return task.defaultBillable;
+}
+
+std::int64_t timerSeconds(Millis startedAt, Millis now) {
+  return std::clamp<std::int64_t>((now - startedAt) / 1000, 0, kMaxEntrySeconds);
 }
 
 LockRefusal approvalRefusal() {

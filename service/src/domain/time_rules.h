@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "domain/limits.h"
 #include "domain/records.h"
 #include "util/dates.h"
 
@@ -13,6 +14,10 @@ namespace velmora {
 // allocation for this phase decides, else the activity's own default.
 bool decideBillable(const Project& project, const std::optional<TaskAssignment>& assignment,
                     const Task& task);
+
+// Seconds a timer started at startedAt has run by now, as it would be
+// stopped: never below zero nor beyond one entry's limit.
+std::int64_t timerSeconds(Millis startedAt, Millis now);
 
 enum class LockReason { Invoice, Approval };
 struct LockRefusal {

@@ -325,6 +325,21 @@ ALTER TABLE timesheet_approvals ADD COLUMN reviewed_at BIGINT;
 ALTER TABLE timesheet_approvals ADD COLUMN note TEXT;
 CREATE UNIQUE INDEX timesheet_approvals_id ON timesheet_approvals(id);
 )sql", giveApprovalsIds},
+      // People may belong to several organisations: one running timer per
+      // person in each of them.
+      {R"sql(
+DROP INDEX time_entries_one_running;
+CREATE UNIQUE INDEX time_entries_one_running_per_org ON time_entries(org_id, user_id) WHERE is_running = 1;
+)sql", nullptr},
+      // Which app a session belongs to ("desktop", "ios", "android"; NULL for
+      // a browser), carried from the sign-in page through the one-time code.
+      // Sessions from before were all signed in by the desktop companion.
+      {R"sql(
+ALTER TABLE auth_codes ADD COLUMN client TEXT;
+ALTER TABLE sessions ADD COLUMN client TEXT;
+UPDATE sessions SET client = 'desktop' WHERE kind = 'native';
+CREATE INDEX sessions_installation ON sessions(user_id, installation_id);
+)sql", nullptr},
   };
   return kMigrations;
 }

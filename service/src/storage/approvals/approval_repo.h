@@ -11,7 +11,9 @@ namespace velmora {
 class ApprovalRepo {
  public:
   virtual ~ApprovalRepo() = default;
-  virtual bool weekApproved(const std::string& orgId, const std::string& userId, const std::string& weekStart) = 0;
+  // Whether the day lies in one of the person's approved weeks (the seven
+  // days from the week start it was approved with).
+  virtual bool dayInApprovedWeek(const std::string& orgId, const std::string& userId, const std::string& day) = 0;
   virtual void setWeekApproval(const std::string& orgId, const std::string& userId, const std::string& weekStart,
                                const std::string& status) = 0;
   virtual std::vector<WeekApproval> listWeekApprovals(const std::string& orgId, const ApprovalFilter& filter) = 0;

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "util/crypto.h"
+#include "util/dates.h"
 
 namespace velmora {
 
@@ -19,10 +20,15 @@ WeekApproval readApproval(const Statement& q) {
 
 }  // namespace
 
-bool SqlApprovalRepo::weekApproved(const std::string& orgId, const std::string& userId, const std::string& weekStart) {
+bool SqlApprovalRepo::dayInApprovedWeek(const std::string& orgId, const std::string& userId, const std::string& day) {
+  // By dates, not by today's week start: the organisation may since have
+  // moved the first day of its weeks. The week's earliest start is worked
+  // out here, since date arithmetic differs between engines.
+  const auto parsed = parseDate(day);
+  if (!parsed) return false;
   auto q = db_.query("SELECT EXISTS (SELECT 1 FROM timesheet_approvals WHERE org_id = ? AND "
-                     "user_id = ? AND week_start = ? AND status = 'approved')");
-  q.bind(orgId, userId, weekStart);
+                     "user_id = ? AND status = 'approved' AND week_start <= ? AND week_start >= ?)");
+  q.bind(orgId, userId, day, formatDate(*parsed - 6));
   return q.step() && q.boolean(0);
 }
 

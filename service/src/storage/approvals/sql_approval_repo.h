@@ -7,7 +7,7 @@ namespace velmora {
 class SqlApprovalRepo final : public ApprovalRepo {
  public:
   explicit SqlApprovalRepo(sql::Connection& db) : db_(db) {}
-  bool weekApproved(const std::string& orgId, const std::string& userId, const std::string& weekStart) override;
+  bool dayInApprovedWeek(const std::string& orgId, const std::string& userId, const std::string& day) override;
   void setWeekApproval(const std::string& orgId, const std::string& userId, const std::string& weekStart,
                        const std::string& status) override;
   std::vector<WeekApproval> listWeekApprovals(const std::string& orgId, const ApprovalFilter& filter) override;

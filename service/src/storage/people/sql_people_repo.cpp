@@ -79,14 +79,14 @@ std::vector<std::string> SqlPeopleRepo::activeMemberIds(const std::string& orgId
 namespace {
 const char* const kSessionColumns =
     "id, user_id, org_id, kind, installation_id, device_name, user_agent, created_at, last_used_at, "
-    "expires_at, revoked_at";
+    "expires_at, revoked_at, client";
 
 AuthSession readSession(const Statement& q) {
   AuthSession s;
   s.id = q.text(0); s.userId = q.text(1); s.orgId = q.text(2); s.kind = q.text(3);
   s.installationId = q.optText(4); s.deviceName = q.optText(5); s.userAgent = q.optText(6);
   s.createdAt = q.integer(7); s.lastUsedAt = q.integer(8); s.expiresAt = q.integer(9);
-  s.revokedAt = q.optInt(10);
+  s.revokedAt = q.optInt(10); s.client = q.optText(11);
   return s;
 }
 }  // namespace
@@ -110,17 +110,17 @@ std::optional<SignInAttempt> SqlSessionRepo::takeSignInAttempt(const std::string
 }
 
 void SqlSessionRepo::insertAuthCode(const AuthCode& c) {
-  db_.query("INSERT INTO auth_codes (code_hash, user_id, org_id, challenge, expires_at) VALUES (?,?,?,?,?)")
-      .bind(c.codeHash, c.userId, c.orgId, c.challenge, c.expiresAt)
+  db_.query("INSERT INTO auth_codes (code_hash, user_id, org_id, challenge, expires_at, client) VALUES (?,?,?,?,?,?)")
+      .bind(c.codeHash, c.userId, c.orgId, c.challenge, c.expiresAt, c.client)
       .run();
 }
 
 std::optional<AuthCode> SqlSessionRepo::authCode(const std::string& codeHash) {
-  auto q = db_.query("SELECT code_hash, user_id, org_id, challenge, expires_at, used_at, session_id "
-                     "FROM auth_codes WHERE code_hash = ?");
+  auto q = db_.query("SELECT code_hash, user_id, org_id, challenge, expires_at, used_at, session_id, "
+                     "COALESCE(client, 'desktop') FROM auth_codes WHERE code_hash = ?");
   q.bind(codeHash);
   if (!q.step()) return std::nullopt;
-  return AuthCode{q.text(0), q.text(1), q.text(2), q.text(3), q.integer(4), q.optInt(5), q.optText(6)};
+  return AuthCode{q.text(0), q.text(1), q.text(2), q.text(3), q.integer(4), q.optInt(5), q.optText(6), q.text(7)};
 }
 
 void SqlSessionRepo::markAuthCodeUsed(const std::string& codeHash, std::int64_t at, const std::string& sessionId) {
@@ -130,9 +130,9 @@ void SqlSessionRepo::markAuthCodeUsed(const std::string& codeHash, std::int64_t 
 }
 
 void SqlSessionRepo::insertSession(const AuthSession& s) {
-  db_.query(std::string("INSERT INTO sessions (") + kSessionColumns + ") VALUES (?,?,?,?,?,?,?,?,?,?,?)")
+  db_.query(std::string("INSERT INTO sessions (") + kSessionColumns + ") VALUES (?,?,?,?,?,?,?,?,?,?,?,?)")
       .bind(s.id, s.userId, s.orgId, s.kind, s.installationId, s.deviceName, s.userAgent, s.createdAt,
-            s.lastUsedAt, s.expiresAt, s.revokedAt)
+            s.lastUsedAt, s.expiresAt, s.revokedAt, s.client)
       .run();
 }
 

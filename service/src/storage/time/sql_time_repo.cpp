@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "domain/limits.h"
+
 namespace velmora {
 
 using sql::Statement;
@@ -92,14 +94,12 @@ std::vector<TimeEntry> SqlTimeRepo::entries(const EntryFilter& f) {
 }
 
 std::optional<TimeEntry> SqlTimeRepo::runningEntry(const std::string& orgId, const std::string& userId) {
-  // Asked by person alone, the query can only use the partial index of
-  // running entries (a row or two, not a history); the organisation is
-  // checked here.
-  auto q = db_.query(std::string("SELECT ") + kEntryColumns + kEntryFrom + " WHERE e.user_id = ? AND e.is_running = 1");
-  q.bind(userId);
-  while (q.step())
-    if (q.text(1) == orgId) return readEntry(q);
-  return std::nullopt;
+  // The partial unique index holds only running entries: one row, not a history.
+  auto q = db_.query(std::string("SELECT ") + kEntryColumns + kEntryFrom +
+                     " WHERE e.org_id = ? AND e.user_id = ? AND e.is_running = 1");
+  q.bind(orgId, userId);
+  if (!q.step()) return std::nullopt;
+  return readEntry(q);
 }
 
 std::vector<RecentCombination> SqlTimeRepo::recentCombinations(const std::string& orgId, const std::string& userId,
@@ -127,11 +127,12 @@ std::map<std::string, std::pair<std::int64_t, std::int64_t>> SqlTimeRepo::dailyT
   auto q = db_.query(
       "SELECT spent_date, SUM(secs), SUM(CASE WHEN billable = 1 THEN secs ELSE 0 END) FROM ("
       "SELECT spent_date, billable, CASE WHEN is_running = 1 AND timer_started_at IS NOT NULL THEN "
-      "(CASE WHEN ?1 > timer_started_at THEN (?1 - timer_started_at) / 1000 ELSE 0 END) "
+      "(CASE WHEN ?1 <= timer_started_at THEN 0 WHEN (?1 - timer_started_at) / 1000 > ?6 THEN ?6 "
+      "ELSE (?1 - timer_started_at) / 1000 END) "
       "ELSE hours_seconds END AS secs FROM time_entries "
       "WHERE org_id = ?2 AND user_id = ?3 AND spent_date BETWEEN ?4 AND ?5 AND productive = 1) totals "
       "GROUP BY spent_date");
-  q.bind(now, orgId, userId, from, to);
+  q.bind(now, orgId, userId, from, to, kMaxEntrySeconds);
   std::map<std::string, std::pair<std::int64_t, std::int64_t>> out;
   while (q.step()) out[q.text(0)] = {q.integer(1), q.integer(2)};
   return out;

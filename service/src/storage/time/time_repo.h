@@ -22,7 +22,8 @@ class TimeRepo {
   virtual std::vector<RecentCombination> recentCombinations(const std::string& orgId, const std::string& userId,
                                                             std::size_t limit) = 0;
   // Per-day productive totals of one person over [from, to]: (all, billable)
-  // seconds, a running timer counting with its live elapsed time.
+  // seconds, a running timer counting with its live elapsed time up to the
+  // one-day limit it would be stopped at.
   virtual std::map<std::string, std::pair<std::int64_t, std::int64_t>> dailyTotals(
       const std::string& orgId, const std::string& userId, const std::string& from, const std::string& to,
       std::int64_t now) = 0;
