@@ -21,6 +21,8 @@ packages=(
   # running and testing the desktop program
   xvfb xauth xdotool x11-utils imagemagick dbus dbus-x11 at-spi2-core
   desktop-file-utils xdg-utils
+  # the tray icon drawn from its SVG, and a real tray panel for its test
+  librsvg2-common lxqt-panel
   # browser tests and the web toolchain's runtime
   chromium nodejs npm
   # benchmarks

@@ -15,7 +15,7 @@ cleanup() { [ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null || true; }
 trap cleanup EXIT INT TERM
 
 if [ -x "$service" ]; then
-  "$service" --listen "$listen" --web-root "$root/web/dist" --demo &
+  "$service" --listen "$listen" --web-root "$root/web/dist" --demo --dev-sign-in &
   service_pid=$!
   deadline=$((SECONDS + 20))
   until curl -fsS -o /dev/null "http://$listen/api/auth/availability"; do

@@ -27,7 +27,11 @@ mkdir -p "$downloads"
 # Written under a temporary name first so a half-copied artifact is never served.
 cp "$build/host/velmora-time" "$downloads/.$name.tmp"
 mv -f "$downloads/.$name.tmp" "$downloads/$name"
-minisign -S -s "$secret_key" -m "$downloads/$name" -x "$downloads/$name.minisig" -t "velmora-time $version $target"
+# The manifest is not signed: the trusted comment, which the signature covers,
+# is what ties the artifact to its version, target and file name, and the
+# program refuses an update whose manifest says otherwise.
+minisign -S -s "$secret_key" -m "$downloads/$name" -x "$downloads/$name.minisig" \
+  -t "velmora-time version:$version target:$target file:$name"
 
 python3 - "$downloads" "$name" "$version" "$target" "$base_url" <<'PY'
 import datetime, json, os, sys

@@ -72,7 +72,7 @@ wait_until() { # wait_until SECONDS COMMAND...
 stop() { kill "$1" 2>/dev/null || true; wait "$1" 2>/dev/null || true; }
 json_field() { node -e 'let s="";process.stdin.on("data",d=>s+=d).on("end",()=>{const v=new Function("x","return x"+process.argv[1])(JSON.parse(s));console.log(typeof v==="string"?v:JSON.stringify(v))})' "$1"; }
 
-"$service" --listen "127.0.0.1:$port" --db "$work/service.db" --demo --quiet 2>"$work/service.log" &
+"$service" --listen "127.0.0.1:$port" --db "$work/service.db" --demo --dev-sign-in --quiet 2>"$work/service.log" &
 wait_until 20 curl -fsS -o /dev/null "$origin/api/auth/availability" 2>/dev/null || { echo "signed-in: the Service did not start" >&2; exit 1; }
 
 # The session's browser records the URLs it is given; the program's desktop

@@ -40,7 +40,7 @@ port=18787
 nginx_port=18788
 base="http://127.0.0.1:$port"
 
-"$service" --listen "127.0.0.1:$port" --db "$work/service.db" --demo --quiet >"$work/service.log" 2>&1 &
+"$service" --listen "127.0.0.1:$port" --db "$work/service.db" --demo --dev-sign-in --quiet >"$work/service.log" 2>&1 &
 service_pid=$!
 deadline=$((SECONDS + 20))
 until curl -fsS -o /dev/null "$base/api/auth/availability" 2>/dev/null; do

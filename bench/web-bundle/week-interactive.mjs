@@ -46,7 +46,7 @@ async function startService(dataDir) {
   cpSync(dist, webRoot, { recursive: true });
   const port = await freePort();
   const url = `http://127.0.0.1:${port}`;
-  const args = ["--listen", `127.0.0.1:${port}`, "--db", join(dataDir, "service.db"), "--web-root", webRoot, "--demo", "--quiet"];
+  const args = ["--listen", `127.0.0.1:${port}`, "--db", join(dataDir, "service.db"), "--web-root", webRoot, "--demo", "--dev-sign-in", "--quiet"];
   const child = spawn(binary, args, { stdio: "ignore" });
   const deadline = Date.now() + 20_000;
   while (Date.now() < deadline) {

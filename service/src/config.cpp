@@ -14,7 +14,9 @@ std::string usage() {
          "  --demo               seed a demo workspace into an empty database\n"
          "  --threads N          worker threads (default: number of processors, at least 2)\n"
          "  --secure-cookies     mark the session cookie Secure (behind an https proxy)\n"
-         "  --allow-remote-sign-in  let other machines use the development sign-in page\n"
+         "  --dev-sign-in        offer the development sign-in page, where anyone may sign in\n"
+         "                       as any person without a password (this machine only)\n"
+         "  --allow-remote-sign-in  with --dev-sign-in: let other machines use it too\n"
          "  --quiet              do not log each request\n";
 }
 
@@ -82,6 +84,8 @@ std::optional<ServiceOptions> parseOptions(const std::vector<std::string>& args,
       o.quiet = true;
     } else if (a == "--secure-cookies") {
       o.secureCookies = true;
+    } else if (a == "--dev-sign-in") {
+      o.devSignIn = true;
     } else if (a == "--allow-remote-sign-in") {
       o.signInFromAnyAddress = true;
     } else if (a == "--help" || a == "-h") {
@@ -90,6 +94,11 @@ std::optional<ServiceOptions> parseOptions(const std::vector<std::string>& args,
       error = "unknown option " + a;
       return std::nullopt;
     }
+  }
+  // Opening up a sign-in that is not on would silently do nothing.
+  if (o.signInFromAnyAddress && !o.devSignIn) {
+    error = "--allow-remote-sign-in needs --dev-sign-in";
+    return std::nullopt;
   }
   return o;
 }

@@ -16,7 +16,8 @@ struct ServiceOptions {
   unsigned threads = 0;  // 0: chosen from the machine
   bool quiet = false;
   bool secureCookies = false;
-  bool signInFromAnyAddress = false;
+  bool devSignIn = false;             // the development sign-in page (never on a network)
+  bool signInFromAnyAddress = false;  // ... also for other machines
   bool showHelp = false;
 };
 

@@ -41,7 +41,12 @@ int main(int argc, char** argv) {
     config.webRoot = options->webRoot;
     config.downloadsDir = options->downloadsDir.empty() ? (dataDir / "downloads").string() : options->downloadsDir;
     config.secureCookies = options->secureCookies;
+    config.devSignIn = options->devSignIn;
     config.signInFromAnyAddress = options->signInFromAnyAddress;
+    if (options->devSignIn)
+      std::cerr << "velmora-service: development sign-in is on: anyone who reaches it may sign in as anyone"
+                << (options->signInFromAnyAddress ? ", from any address" : " on this machine")
+                << "; never expose this Service to a network\n";
     api::App app(*store, config);
 
     server::ServerOptions serverOptions;

@@ -277,12 +277,12 @@ TEST_F(ApiTest, TargetSchedulesValidateAndDriveProgress) {
   }
   auto bad = schedule;
   bad["mon_billable_seconds"] = 7200;
-  EXPECT_EQ(call("POST", path, bad, member_).body["message"], "Mon billable hours can't exceed total hours");
+  EXPECT_EQ(call("POST", path, bad, manager_).body["message"], "Mon billable hours can't exceed total hours");
   bad = schedule;
   bad["tue_total_seconds"] = 24 * 3600 + 900;
-  EXPECT_EQ(call("POST", path, bad, member_).body["message"], "Tue: enter hours between 0 and 24");
-  ASSERT_EQ(call("POST", path, schedule, member_).status, 201);
-  EXPECT_EQ(call("POST", path, schedule, member_).body["code"], "TARGET_DATE_TAKEN");
+  EXPECT_EQ(call("POST", path, bad, manager_).body["message"], "Tue: enter hours between 0 and 24");
+  ASSERT_EQ(call("POST", path, schedule, manager_).status, 201);
+  EXPECT_EQ(call("POST", path, schedule, manager_).body["code"], "TARGET_DATE_TAKEN");
   EXPECT_EQ(call("GET", "/api/members/" + w_.manager.id + "/daily-targets", "", member_).status, 403);
   EXPECT_EQ(call("GET", path, "", other_).status, 404);
   EXPECT_EQ(call("GET", path, "", manager_).body.size(), 1u);
@@ -432,8 +432,8 @@ TEST_F(ApiTest, ActivityFeeBudgetsAreValuedAtTheAllocationRate) {
   EXPECT_EQ(seen["project"]["spentMinor"], 20000);
 
   auto member = call("GET", path, "", member_).body["assignments"][0];
-  EXPECT_TRUE(member["budgetMinor"].is_null()) << "members see hours, not money";
-  EXPECT_TRUE(member["currency"].is_null());
+  EXPECT_FALSE(member.contains("budgetMinor")) << "members see hours, not money";
+  EXPECT_FALSE(member.contains("currency"));
   EXPECT_EQ(member["remainingSeconds"], 3 * 3600);
 
   sql("UPDATE task_assignments SET hourly_rate_minor = NULL WHERE project_id = '" + w_.project.id + "'");
@@ -487,7 +487,20 @@ TEST_F(ApiTest, StaticFilesServeTheClientWithItsFallback) {
   EXPECT_EQ(page.status, 200);
   EXPECT_EQ(page.raw.body, "<html>app</html>");
   EXPECT_EQ(page.raw.get("Cache-Control"), "no-cache");
+  // The access token lives in the page's local storage: only the client's
+  // own files may run there, and no other site may frame it.
+  for (const auto& html : {page, call("GET", "/app.html")}) {
+    const std::string policy = html.raw.get("Content-Security-Policy");
+    for (const char* part : {"default-src 'self'", "script-src 'self';", "object-src 'none'",
+                             "base-uri 'none'", "frame-ancestors 'none'"})
+      EXPECT_NE(policy.find(part), std::string::npos) << part << " in " << policy;
+    EXPECT_EQ(policy.find("unsafe-inline"), std::string::npos) << policy;
+    EXPECT_EQ(policy.find("unsafe-eval"), std::string::npos) << policy;
+    EXPECT_EQ(html.raw.get("X-Content-Type-Options"), "nosniff");
+    EXPECT_EQ(html.raw.get("X-Frame-Options"), "DENY");
+  }
   auto asset = call("GET", "/assets/app-abc123.js");
+  EXPECT_EQ(asset.raw.get("X-Content-Type-Options"), "nosniff");
   EXPECT_EQ(asset.raw.get("Cache-Control"), "public, max-age=31536000, immutable");
   EXPECT_NE(asset.raw.get("Content-Type").find("javascript"), std::string::npos);
   EXPECT_EQ(call("GET", "/assets/app-gone.js").status, 404);

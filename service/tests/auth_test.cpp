@@ -170,12 +170,54 @@ TEST_F(AuthTest, SignInFormRefusesForeignOriginsAndReplays) {
 
 TEST_F(AuthTest, DevelopmentSignInServesOnlyThisMachine) {
   auto page = call("GET", "/api/auth/smartsheet/start?region=us");
+  const std::string form = "attempt=" + attemptToken(page.raw.body) + "&email=admin%40alpha.test";
+  // A reverse proxy on this machine connects from loopback for anyone.
+  for (const char* header : {"x-forwarded-for", "forwarded", "x-real-ip"}) {
+    EXPECT_EQ(call("GET", "/api/auth/smartsheet/start?region=us", "", "", {{header, "192.0.2.10"}}).status, 403)
+        << header;
+    EXPECT_EQ(call("POST", "/api/auth/smartsheet/callback", form, "", {{header, "192.0.2.10"}}).status, 403)
+        << header;
+  }
   remote_ = "192.0.2.10";
   EXPECT_EQ(call("GET", "/api/auth/smartsheet/start?region=us").status, 403);
-  auto done = call("POST", "/api/auth/smartsheet/callback",
-                   "attempt=" + attemptToken(page.raw.body) + "&email=member%40alpha.test");
-  EXPECT_EQ(done.status, 403);
+  EXPECT_EQ(call("POST", "/api/auth/smartsheet/callback", form).status, 403);
   EXPECT_EQ(call("GET", "/api/auth/availability").status, 200) << "the rest of the API is not limited";
+  remote_ = "127.0.0.1";
+  EXPECT_EQ(call("POST", "/api/auth/smartsheet/callback", form).status, 303) << "the refused tries used nothing up";
+}
+
+TEST_F(AuthTest, DevelopmentSignInExistsOnlyWhenTheServiceIsStartedWithIt) {
+  api::AppConfig config;
+  config.clock = [this] { return now_; };
+  api::App withoutIt(*store_, config);
+  const auto get = [&](api::App& app, const std::string& target) {
+    http::Request req;
+    req.method = "GET";
+    http::splitTarget(target, req);
+    req.remote = "127.0.0.1";
+    req.headers["host"] = "127.0.0.1:8787";
+    return app.handle(req);
+  };
+  const std::string browserStart = "/api/auth/smartsheet/start?region=us";
+  const std::string desktopStart = browserStart + "&client=desktop&app_challenge=" + std::string(43, 'a');
+  for (const auto& target : {browserStart, desktopStart}) {
+    const auto refused = get(withoutIt, target);
+    EXPECT_EQ(refused.status, 503) << target;
+    EXPECT_NE(refused.body.find("--dev-sign-in"), std::string::npos) << refused.body;
+    EXPECT_EQ(refused.body.find("alpha.test"), std::string::npos) << "no one is listed";
+  }
+  http::Request post;
+  post.method = "POST";
+  post.path = "/api/auth/smartsheet/callback";
+  post.remote = "127.0.0.1";
+  post.headers["host"] = "127.0.0.1:8787";
+  post.body = "attempt=x&use_typed=1&typed_email=admin%40alpha.test";
+  EXPECT_EQ(withoutIt.handle(post).status, 503);
+
+  // The fixture's Service was started with it.
+  auto page = call("GET", "/api/auth/smartsheet/start?region=us");
+  EXPECT_EQ(page.status, 200);
+  EXPECT_NE(page.raw.body.find("member@alpha.test"), std::string::npos);
 }
 
 TEST_F(AuthTest, SignInPageEscapesWhatItPrints) {
@@ -190,7 +232,14 @@ TEST_F(AuthTest, SignInPageEscapesWhatItPrints) {
   auto page = call("GET", "/api/auth/smartsheet/start?region=us");
   EXPECT_EQ(page.raw.body.find("<script>"), std::string::npos);
   EXPECT_NE(page.raw.body.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
-  EXPECT_NE(page.raw.get("Content-Security-Policy").find("default-src 'none'"), std::string::npos);
+  // No script may run and only the page's own style sheet applies.
+  const std::string policy = page.raw.get("Content-Security-Policy");
+  EXPECT_NE(policy.find("default-src 'none'"), std::string::npos) << policy;
+  EXPECT_NE(policy.find("frame-ancestors 'none'"), std::string::npos) << policy;
+  EXPECT_EQ(policy.find("unsafe-inline"), std::string::npos) << policy;
+  const auto open = page.raw.body.find("<style>") + 7;
+  const std::string style = page.raw.body.substr(open, page.raw.body.find("</style>") - open);
+  EXPECT_NE(policy.find("'sha256-" + sha256Base64(style) + "'"), std::string::npos) << policy;
 }
 
 }  // namespace

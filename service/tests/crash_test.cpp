@@ -38,7 +38,7 @@ class ServiceProcess {
       const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
       dup2(fd, 2);
       execl(VELMORA_SERVICE_BINARY, VELMORA_SERVICE_BINARY, "--listen", "127.0.0.1:0", "--db", db.c_str(),
-            "--demo", "--quiet", static_cast<char*>(nullptr));
+            "--demo", "--dev-sign-in", "--quiet", static_cast<char*>(nullptr));
       _exit(127);
     }
     // The port is chosen by the system; the start-up line names it.

@@ -59,6 +59,7 @@ class ServiceTest : public ::testing::Test {
     config.clock = [this] { return now_; };
     config.webRoot = dir_ + "/web";
     config.downloadsDir = dir_ + "/downloads";
+    config.devSignIn = true;  // the tests sign in through the development page
     return config;
   }
 

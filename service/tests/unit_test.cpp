@@ -176,6 +176,7 @@ TEST(Crypto, ProofKeyIsBase64UrlOfSha256) {
   // Expected value computed with another implementation (Python's hashlib).
   EXPECT_EQ(proofKeyChallenge("dBjftJeZ4CVP-mJ92K9hbtnR5WkcSCDsgJcSHJjGuzu7Q-4-nX5M"),
             "SXNQgZnHQn7RXYdNdJx0QeOJLEljgvEc6zvfI-g1gb4");
+  EXPECT_EQ(sha256Base64("abc"), "ungWv48Bz+pBQUDeXa4iI7ADYaOWF3qctBD/YfIAFa0=") << "padded standard base64";
   EXPECT_EQ(randomToken().size(), 43u);
   EXPECT_NE(randomToken(), randomToken());
   EXPECT_TRUE(isUuid(newUuid()));
@@ -208,6 +209,13 @@ TEST(Options, ParseListenAndDefaults) {
   EXPECT_FALSE(parseOptions({"--listen", "nohost"}, error));
   EXPECT_FALSE(parseOptions({"--listen", "h:70000"}, error));
   EXPECT_FALSE(parseOptions({"--bogus"}, error));
+  EXPECT_FALSE(o->devSignIn) << "the development sign-in is off unless asked for";
+  EXPECT_TRUE(parseOptions({"--dev-sign-in"}, error)->devSignIn);
+  auto remote = parseOptions({"--dev-sign-in", "--allow-remote-sign-in"}, error);
+  ASSERT_TRUE(remote);
+  EXPECT_TRUE(remote->signInFromAnyAddress);
+  EXPECT_FALSE(parseOptions({"--allow-remote-sign-in"}, error)) << "opening up a sign-in that is off";
+  EXPECT_NE(error.find("--dev-sign-in"), std::string::npos);
   EXPECT_EQ(defaultDatabasePath("/data", "/home/u"), "/data/velmora-time/service.db");
   EXPECT_EQ(defaultDatabasePath(nullptr, "/home/u"), "/home/u/.local/share/velmora-time/service.db");
   EXPECT_EQ(defaultDatabasePath("relative", "/home/u"), "/home/u/.local/share/velmora-time/service.db");

@@ -66,7 +66,7 @@ export async function startService(): Promise<RunningService> {
     const url = `http://127.0.0.1:${port}`;
     const child = spawn(
       binary,
-      ["--listen", `127.0.0.1:${port}`, "--db", join(dataDir, `service-${attempt}.db`), "--web-root", webRoot, "--demo", "--quiet"],
+      ["--listen", `127.0.0.1:${port}`, "--db", join(dataDir, `service-${attempt}.db`), "--web-root", webRoot, "--demo", "--dev-sign-in", "--quiet"],
       { stdio: ["ignore", "pipe", "pipe"] },
     );
     child.stdout?.on("data", (chunk: Buffer) => (lastOutput += chunk.toString()));

@@ -48,3 +48,19 @@ for (const { email, text } of [
     await expect(page.getByRole("link", { name: "Sign in with Smartsheet" })).toBeVisible();
   });
 }
+
+test("the client and the development sign-in page run under the Service's own security policies without a violation", async ({ page }) => {
+  const violations: string[] = [];
+  page.on("console", (message) => {
+    if (/Content Security Policy|Refused to/i.test(message.text())) violations.push(message.text());
+  });
+  const entry = await page.goto("/login");
+  expect(entry?.headers()["content-security-policy"]).toContain("frame-ancestors 'none'");
+  expect(entry?.headers()["x-content-type-options"]).toBe("nosniff");
+  await signInThroughTheDevelopmentPage(page, (p) => p.getByRole("button", { name: /manager@demo\.velmora\.test/ }).click());
+  await expect(page).toHaveURL(/\/day$/);
+  await expect(page.getByRole("button", { name: "Sign out" })).toBeVisible();
+  await page.goto("/week");
+  await expect(page.getByRole("button", { name: "Sign out" })).toBeVisible();
+  expect(violations).toEqual([]);
+});

@@ -195,22 +195,17 @@ TEST_F(CompanionEndToEnd, TheTrayStartsAFavouriteMirrorsItDiscardsIdleTimeAndSto
   })) << "menu: " << json(panel.menu_texts()).dump() << "\ndisplayed: " << displayed.dump() << "\nlog:\n"
       << host->log();
 
-  // Choosing the first one starts its timer on the Service. The menu may
-  // come from the main window's page before the popover's page (the one the
-  // tray talks to) has its favourites; like a person, the test chooses again
-  // when nothing happened.
-  EXPECT_TRUE(keep_picture("companion-light-signed-in.png", [](const fs::path&) { return true; }));
+  // Choosing the first one, at once, starts its timer on the Service. The
+  // menu comes from the popover's page, which may not listen to the tray yet:
+  // the host holds the choice for it, so one choice is enough.
   const json& chosen = offered[0];
   std::string item = panel.menu_texts()[1];
   auto started = std::chrono::steady_clock::now();
+  ASSERT_TRUE(panel.click_menu(panel.menu_id(item)));
   json first;
-  bool timer_started = false;
-  for (int attempt = 0; attempt < 3 && !timer_started; ++attempt) {
-    ASSERT_TRUE(panel.click_menu(panel.menu_id(item)));
-    timer_started = wait_until(10s, [&] { return (first = current_timer()).is_object() && first.contains("id"); });
-  }
-  ASSERT_TRUE(timer_started)
+  ASSERT_TRUE(wait_until(kStepTimeout, [&] { return (first = current_timer()).is_object() && first.contains("id"); }))
       << "no timer on the Service: " << first.dump() << "\nService log:\n" << service->log() << "\nlog:\n" << host->log();
+  EXPECT_TRUE(keep_picture("companion-light-signed-in.png", [](const fs::path&) { return true; }));
   EXPECT_EQ(first["projectId"], chosen["projectId"]);
   EXPECT_EQ(first["taskId"], chosen["taskId"]);
   EXPECT_EQ(first["phaseId"], chosen["phaseId"]);
@@ -278,6 +273,13 @@ TEST_F(CompanionEndToEnd, TheTrayStartsAFavouriteMirrorsItDiscardsIdleTimeAndSto
   EXPECT_EQ(second["projectId"], first["projectId"]);
   EXPECT_EQ(second["taskId"], first["taskId"]);
   EXPECT_EQ(second["phaseId"], first["phaseId"]);
+  // The tray counts the new timer from its start, not the discarded minute and more.
+  std::string restarted;
+  EXPECT_TRUE(wait_until(kStepTimeout, [&] {
+    restarted = panel.property("Title").get<std::string>();
+    long seconds = title_seconds(restarted);
+    return seconds >= 0 && seconds < 30;
+  })) << "title after discarding: " << restarted;
   std::string day = first["spentDate"].get<std::string>();
   ApiReply entries = api("GET", "/time-entries?from=" + day + "&to=" + day + "&user_id=" + first["userId"].get<std::string>());
   ASSERT_EQ(entries.status, 200) << entries.body.dump();

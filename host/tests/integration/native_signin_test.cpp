@@ -15,30 +15,6 @@
 namespace velmora_test {
 namespace {
 
-std::string utf16le(const std::string& ascii) {
-  std::string wide;
-  for (char c : ascii) {
-    wide.push_back(c);
-    wide.push_back('\0');
-  }
-  return wide;
-}
-
-// Files under `dir` whose bytes hold `text` as UTF-8 or as UTF-16 (WebKit's
-// local storage keeps UTF-16).
-std::vector<std::string> files_holding(const fs::path& dir, const std::string& text) {
-  std::vector<std::string> found;
-  std::error_code ignored;
-  for (const auto& entry : fs::recursive_directory_iterator(dir, fs::directory_options::skip_permission_denied, ignored)) {
-    if (!entry.is_regular_file(ignored)) continue;
-    std::string bytes = read_text(entry.path());
-    if (bytes.find(text) != std::string::npos || bytes.find(utf16le(text)) != std::string::npos) {
-      found.push_back(entry.path().string());
-    }
-  }
-  return found;
-}
-
 class NativeSignIn : public ServiceSignInTest {};
 
 TEST_F(NativeSignIn, TheBrowsersLinkSignsTheProgramInWithTokensOnlyInTheKeyring) {

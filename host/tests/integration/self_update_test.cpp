@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -103,15 +104,20 @@ class SelfUpdateTest : public HostTest {
   fs::path installed() const { return install_dir() / "velmora-time"; }
   fs::path downloads() const { return home.path() / "downloads"; }
 
-  // Publishes `program` as `version`, signed by `signer`, the way a release
-  // is; `tamper` changes one byte of the artifact after it was signed.
-  void publish(const std::string& program, const std::string& version, const KeyPair& signer, bool tamper = false) {
+  // Publishes `program` as `version`, signed by `signer`, the way
+  // scripts/update-package.sh does; `tamper` changes one byte of the artifact
+  // after it was signed, and `signed_version` signs it as another version
+  // than the manifest offers.
+  void publish(const std::string& program, const std::string& version, const KeyPair& signer, bool tamper = false,
+               std::optional<std::string> signed_version = std::nullopt) {
     const std::string name = "velmora-time-" + version + "-" + kTarget;
     const fs::path artifact = downloads() / name;
     const fs::path signature = downloads() / (name + ".minisig");
     write_file(artifact, program);
+    const std::string comment =
+        "velmora-time version:" + signed_version.value_or(version) + " target:" + kTarget + " file:" + name;
     run_command({"minisign", "-S", "-s", signer.secret_file.string(), "-m", artifact.string(), "-x",
-                 signature.string(), "-t", "velmora-time " + version + " " + kTarget});
+                 signature.string(), "-t", comment});
     ASSERT_TRUE(fs::exists(signature)) << "minisign did not sign " << artifact;
     if (tamper) {
       std::string bytes = program;
@@ -198,11 +204,14 @@ TEST_F(SelfUpdateTest, WithNoNewerBuildPublishedTheProgramSaysSoAndKeepsRunning)
   EXPECT_TRUE(leftovers().empty()) << testing::PrintToString(leftovers());
 }
 
-// A published build that does not verify is refused and nothing is replaced.
+// A published build that does not verify, or was signed as another version
+// than the manifest offers, is refused and nothing is replaced.
 struct Refusal {
   const char* name;
   bool other_signer;
   bool tamper;
+  bool signed_as_broken_version;
+  const char* reason;
 };
 
 void PrintTo(const Refusal& refusal, std::ostream* out) { *out << refusal.name; }
@@ -212,15 +221,15 @@ class SelfUpdateRefusalTest : public SelfUpdateTest, public testing::WithParamIn
 TEST_P(SelfUpdateRefusalTest, ABuildThatDoesNotVerifyIsRefusedAndTheInstalledProgramStays) {
   const Refusal& refusal = GetParam();
   const KeyPair signer = refusal.other_signer ? make_key_pair(home.path(), "stranger") : release_key;
-  publish(good, kGoodVersion, signer, refusal.tamper);
+  publish(good, kGoodVersion, signer, refusal.tamper,
+          refusal.signed_as_broken_version ? std::optional<std::string>(kBrokenVersion) : std::nullopt);
   ASSERT_NO_FATAL_FAILURE(start_service());
   auto host = launch(installed().string(), "broken");
 
   ASSERT_TRUE(wait_for_line(*host, kWatchdogLine, kWatchdogTimeout)) << host->log();
   ASSERT_TRUE(wait_for_line(*host, kFailurePrefix, kStartTimeout)) << host->log();
 
-  EXPECT_NE(last_line_with(host->log(), kFailurePrefix).find("the update's signature does not verify"),
-            std::string::npos)
+  EXPECT_NE(last_line_with(host->log(), kFailurePrefix).find(refusal.reason), std::string::npos)
       << host->log();
   EXPECT_TRUE(read_text(installed()) == broken) << "the installed program changed";
   EXPECT_TRUE(leftovers().empty()) << testing::PrintToString(leftovers());
@@ -230,8 +239,12 @@ TEST_P(SelfUpdateRefusalTest, ABuildThatDoesNotVerifyIsRefusedAndTheInstalledPro
 }
 
 INSTANTIATE_TEST_SUITE_P(Signatures, SelfUpdateRefusalTest,
-                         testing::Values(Refusal{"SignedByAnotherKey", true, false},
-                                         Refusal{"ChangedAfterSigning", false, true}),
+                         testing::Values(Refusal{"SignedByAnotherKey", true, false, false,
+                                                 "the update's signature does not verify"},
+                                         Refusal{"ChangedAfterSigning", false, true, false,
+                                                 "the update's signature does not verify"},
+                                         Refusal{"SignedAsAnOlderVersion", false, false, true,
+                                                 "the update was signed as version"}),
                          [](const testing::TestParamInfo<Refusal>& refusal) { return std::string(refusal.param.name); });
 
 }  // namespace

@@ -34,11 +34,21 @@ std::string form_encode(const std::string& value) {
   return out;
 }
 
+std::string utf16le(const std::string& ascii) {
+  std::string wide;
+  for (char c : ascii) {
+    wide.push_back(c);
+    wide.push_back('\0');
+  }
+  return wide;
+}
+
 }  // namespace
 
 TestService::TestService(const fs::path& dir)
-    : process_({VELMORA_SERVICE_EXE, "--listen", "127.0.0.1:" + std::to_string(VELMORA_SIGNIN_SERVICE_PORT), "--db",
-                (dir / "service.db").string(), "--demo"},
+    : database_(dir / "service.db"),
+      process_({VELMORA_SERVICE_EXE, "--listen", "127.0.0.1:" + std::to_string(VELMORA_SIGNIN_SERVICE_PORT), "--db",
+                database_.string(), "--demo", "--dev-sign-in"},
                {}, dir / "service.log") {
   // The port is fixed, so another Service left on it would answer too: only
   // this process's own "listening" note proves the answers come from it.
@@ -51,8 +61,35 @@ TestService::TestService(const fs::path& dir)
   });
 }
 
+void TestService::expire_access_tokens() {
+  // The running Service shares the database; the timeout waits out its writes.
+  run_command({"sqlite3", "-cmd", ".timeout 5000", database_.string(), "UPDATE access_tokens SET expires_at = 0;"});
+}
+
 std::string keyring_secret(const std::string& account) {
   return run_command({"secret-tool", "lookup", "service", kAppId, "account", account});
+}
+
+std::size_t keyring_items(const std::string& account) {
+  std::istringstream found(run_command({"secret-tool", "search", "--all", "service", kAppId, "account", account}));
+  std::size_t items = 0;
+  for (std::string line; std::getline(found, line);) {
+    if (line.rfind("[/", 0) == 0) ++items;
+  }
+  return items;
+}
+
+std::vector<std::string> files_holding(const fs::path& dir, const std::string& text) {
+  std::vector<std::string> found;
+  std::error_code ignored;
+  for (const auto& entry : fs::recursive_directory_iterator(dir, fs::directory_options::skip_permission_denied, ignored)) {
+    if (!entry.is_regular_file(ignored)) continue;
+    std::string bytes = read_text(entry.path());
+    if (bytes.find(text) != std::string::npos || bytes.find(utf16le(text)) != std::string::npos) {
+      found.push_back(entry.path().string());
+    }
+  }
+  return found;
 }
 
 std::string extract_code(const std::string& link) {

@@ -9,8 +9,10 @@
 
 #include "host_fixtures.hpp"
 
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace velmora_test {
 
@@ -23,14 +25,26 @@ class TestService {
   explicit TestService(const fs::path& dir);
   bool ready() const { return ready_; }
   std::string log() const { return process_.log(); }
+  // Ends every access token now, as the night does, keeping the sessions and
+  // their refresh tokens.
+  void expire_access_tokens();
 
  private:
+  fs::path database_;
   Process process_;
   bool ready_ = false;
 };
 
 // A token the program keeps in the session's keyring ("" when none).
 std::string keyring_secret(const std::string& account);
+
+// Files under `dir` whose bytes hold `text` as UTF-8 or as UTF-16 (WebKit's
+// local storage keeps UTF-16).
+std::vector<std::string> files_holding(const fs::path& dir, const std::string& text);
+
+// How many keyring items the program keeps under `account` (two would leave
+// it to chance which token a read gets).
+std::size_t keyring_items(const std::string& account);
 
 // The raw code of a "velmoratime:" link, as the Service wrote it.
 std::string extract_code(const std::string& link);

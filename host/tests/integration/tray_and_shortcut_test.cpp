@@ -8,6 +8,7 @@
 #include <X11/X.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -74,7 +75,14 @@ TEST_F(TrayTest, APanelThatComesLaterGetsTheItemItsMenuAndTheRunningTimer) {
   EXPECT_EQ(panel.property("Status"), "Active");
   EXPECT_EQ(panel.property("Title"), "");
   EXPECT_EQ(panel.property("ToolTip")["title"], kProduct);
-  EXPECT_EQ(panel.property("IconPixmap"), json::parse(R"([{"width": 32, "height": 32, "bytes": 4096}])"));
+  // A symbolic icon in the item's own theme folder, and pixmaps of it.
+  EXPECT_EQ(panel.property("IconName"), "velmora-time-tray-symbolic");
+  EXPECT_EQ(panel.property("IconThemePath"), (home.path() / "cache" / "velmora-time" / "tray-icons").string());
+  EXPECT_EQ(panel.property("IconPixmap"), json::parse(R"([{"width": 16, "height": 16, "bytes": 1024},
+                                                          {"width": 22, "height": 22, "bytes": 1936},
+                                                          {"width": 24, "height": 24, "bytes": 2304},
+                                                          {"width": 32, "height": 32, "bytes": 4096},
+                                                          {"width": 48, "height": 48, "bytes": 9216}])"));
   EXPECT_EQ(panel.menu_texts(),
             (std::vector<std::string>{"No favourites available (disabled)", "---", "Open " + kProduct, "Quit"}));
 
@@ -146,6 +154,71 @@ TEST_F(TrayTest, ActivateShowsThePopoverAfterTheDoubleClickTimeAndADoubleClickRe
   EXPECT_TRUE(wait_until(kStepTimeout, [&] { return popover_heard("tray-resume-latest", nullptr); }));
   EXPECT_EQ(heard_by("main"), json::array());
   EXPECT_FALSE(x.is_mapped(*main_window));
+}
+
+// A real panel (lxqt-panel) on the test's bus: it finds the item, gets an
+// answer to every property it asks for, and draws an icon that reads on its
+// dark background while a timer runs. Its picture is kept for a person to
+// look at.
+TEST_F(TrayTest, ARealPanelShowsTheIconLegiblyWhileATimerRuns) {
+  const fs::path panel_exe = "/usr/bin/lxqt-panel";
+  if (!fs::exists(panel_exe)) GTEST_SKIP() << "lxqt-panel is not installed (scripts/install-deps.sh installs it)";
+  fs::create_directories(config_home() / "lxqt");
+  std::ofstream(config_home() / "lxqt" / "panel.conf") << "[General]\n__userfile__=true\npanels=panel1\n\n"
+                                                       << "[panel1]\nplugins=statusnotifier\nposition=Top\n"
+                                                       << "panelSize=36\niconSize=24\nbackground-color=#3c3c3c\n\n"
+                                                       << "[statusnotifier]\ntype=statusnotifier\n";
+  auto panel_env = environment();
+  panel_env["HOME"] = home.path().string();
+  panel_env["QT_QPA_PLATFORM"] = "xcb";
+  Process panel({panel_exe.string()}, panel_env, home.path() / "lxqt-panel.log");
+  auto bus_call = [&](std::vector<std::string> call) {
+    call.insert(call.begin(), {"/usr/bin/gdbus", "call", "--address", bus.address()});
+    return run_command(call);
+  };
+  ASSERT_TRUE(wait_until(kStartTimeout, [&] {
+    return bus_call({"--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus", "--method",
+                     "org.freedesktop.DBus.NameHasOwner", "org.kde.StatusNotifierWatcher"})
+               .starts_with("(true,)");
+  })) << "the panel did not start; log:\n"
+      << panel.log();
+
+  auto host = start();
+  EXPECT_EQ(run("popover", "timer_set_recording", {{"recording", true}, {"label", "Design review"}}), answered(nullptr));
+  const std::string item = "org.kde.StatusNotifierItem-" + std::to_string(host->pid()) + "-";
+  std::string registered;
+  ASSERT_TRUE(wait_until(kStepTimeout, [&] {
+    registered = bus_call({"--dest", "org.kde.StatusNotifierWatcher", "--object-path", "/StatusNotifierWatcher",
+                           "--method", "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierWatcher",
+                           "RegisteredStatusNotifierItems"});
+    return registered.find(item) != std::string::npos;
+  })) << registered << "\nhost log:\n"
+      << host->log() << "\npanel log:\n"
+      << panel.log();
+
+  std::string windows;
+  ASSERT_TRUE(wait_until(kStepTimeout, [&] {
+    windows = run_command({"xdotool", "search", "--name", "^LXQt Panel$"});
+    return !windows.empty();
+  })) << panel.log();
+  const unsigned long window = std::stoul(windows.substr(0, windows.find('\n')));
+
+  // The icon is drawn once the panel has read the item's properties: a dark
+  // glyph (the desktop here has no dark preference) inside a light outline,
+  // which is what keeps it visible on the panel's dark grey.
+  fs::create_directories(VELMORA_TEST_ARTIFACTS);
+  const fs::path shot = fs::path(VELMORA_TEST_ARTIFACTS) / "lxqt-panel-tray.png";
+  std::optional<Box> outline;
+  long glyph = 0;
+  EXPECT_TRUE(wait_until(kStepTimeout, [&] {
+    if (!shoot(window, shot)) return false;
+    outline = box_of(shot, "#f6f5f4");
+    glyph = outline ? pixels_of(shot, "#2e3436", outline) : 0;
+    return outline && outline->width >= 12 && outline->height >= 12 && glyph >= 20;
+  })) << "outline " << (outline ? std::to_string(outline->width) + "x" + std::to_string(outline->height) : "none")
+      << ", glyph pixels " << glyph << "; picture " << shot << "\npanel log:\n"
+      << panel.log();
+  EXPECT_EQ(panel.log().find("No such property"), std::string::npos) << panel.log();
 }
 
 TEST_F(FixtureTest, TheShortcutTogglesThePopoverOnceAndATakenOneFailsKeepingTheOld) {

@@ -163,6 +163,10 @@ TEST_F(RouterTest, WindowOperationsActOnTheSendingWindow) {
             CommandResult(CommandError{"the window is not shown"}));
   EXPECT_EQ(post(main_window, page, {{"kind", "facility"}, {"name", "window.start_dragging"}}), bridge::ok(nullptr));
   EXPECT_EQ(main_window.drag_count, 1);
+
+  // A page learns which window it is in (only the popover's page drives the tray).
+  EXPECT_EQ(post(popover, page, {{"kind", "facility"}, {"name", "window.label"}}), bridge::ok("popover"));
+  EXPECT_EQ(post(main_window, page, {{"kind", "facility"}, {"name", "window.label"}}), bridge::ok("main"));
 }
 
 TEST_F(RouterTest, ApplicationFactsComeFromTheBuildSettings) {

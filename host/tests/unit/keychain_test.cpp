@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace orvane_desktop_lib {
 namespace {
@@ -95,6 +96,24 @@ TEST_F(KeychainCommands, AnswersWhenTheStoreAnswersNotBefore) {
   store.run_pending();
   EXPECT_EQ(answer, bridge::ok(nullptr));
   EXPECT_EQ(store.items.at({kService, "access_token"}), "later");
+}
+
+TEST_F(KeychainCommands, CallsReachTheStoreOneAtATimeInTheOrderTheyCame) {
+  // Two windows ending a session together: each deletes both tokens.
+  store.items[{kService, "access_token"}] = "a";
+  store.defer = true;
+  std::vector<CommandResult> answers;
+  for (const char* key : {"access_token", "access_token", "refresh_token"}) {
+    table.dispatch("keychain_delete", {{"key", key}}, [&](CommandResult result) { answers.push_back(std::move(result)); });
+  }
+  table.dispatch("keychain_get", {{"key", "access_token"}}, [&](CommandResult result) { answers.push_back(std::move(result)); });
+  for (int answered = 0; answered < 4; ++answered) {
+    EXPECT_EQ(store.calls, answered + 1) << "a call reached the store before the one ahead of it answered";
+    EXPECT_EQ(store.pending.size(), 1u);
+    store.run_pending();
+    EXPECT_EQ(answers.size(), static_cast<std::size_t>(answered + 1));
+  }
+  EXPECT_EQ(answers, (std::vector<CommandResult>{bridge::ok(nullptr), bridge::ok(nullptr), bridge::ok(nullptr), bridge::ok(nullptr)}));
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // Test keys and signatures made by the minisign program at test time, so no
 // private key ever sits in the tree.
 
+#include "lib/updater/release_comment.hpp"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -68,6 +70,14 @@ class SigningKey {
     run_or_throw(std::string("minisign -S") + (legacy ? " -l" : "") + " -s '" + secret_path_.string() + "' -m '" +
                  file.string() + "' -x '" + signature + "' -t '" + trusted_comment + "'");
     return read_text(signature);
+  }
+
+  // A release's signature as the publishing script makes it: the trusted
+  // comment names the version, the target and the file name it is published
+  // under.
+  std::string sign_release(const std::filesystem::path& file, const std::string& version,
+                           const std::string& published_as, const std::string& target = "linux-x86_64") const {
+    return sign(file, false, orvane_desktop_lib::updater::format_release_comment(version, target, published_as));
   }
 
   static std::string encode_base64(const std::string& text) {

@@ -68,7 +68,7 @@ class SelfHealTest : public ::testing::Test {
 };
 
 TEST_F(SelfHealTest, EachOutcomeIsOneExactLine) {
-  publish("2.0.0", key.sign(artifact));
+  publish("2.0.0", key.sign_release(artifact, "2.0.0", "velmora-time"));
   attempt(updater(key.public_base64()));
   EXPECT_EQ(lines, (std::vector<std::string>{"[self-heal] installing update 2.0.0",
                                              "[self-heal] update check/install failed: exec failed"}));
@@ -76,7 +76,7 @@ TEST_F(SelfHealTest, EachOutcomeIsOneExactLine) {
   EXPECT_EQ(read_text(installed), "fixed build");
 
   lines.clear();
-  publish("1.0.0", key.sign(artifact));
+  publish("1.0.0", key.sign_release(artifact, "1.0.0", "velmora-time"));
   attempt(updater(key.public_base64()));
   EXPECT_EQ(lines, (std::vector<std::string>{"[self-heal] no update available — cannot auto-recover a broken frontend "
                                              "(a fixed build must be published)"}));
@@ -90,7 +90,7 @@ TEST_F(SelfHealTest, EachOutcomeIsOneExactLine) {
 TEST_F(SelfHealTest, ABadSignatureIsReportedAndNothingIsReplacedOrRestarted) {
   write_text(installed, "old build");
   http.bodies[kArtifactUrl] = "evil build";
-  publish("2.0.0", key.sign(artifact));
+  publish("2.0.0", key.sign_release(artifact, "2.0.0", "velmora-time"));
   attempt(updater(key.public_base64()));
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], "[self-heal] installing update 2.0.0");
@@ -130,7 +130,7 @@ TEST(Watchdog, RecoversOnlyWhenTheClientIsNotReadyByTheDeadline) {
 }
 
 TEST_F(SelfHealTest, FacilityChecksThenInstallsWithReportsToTheCallingWindow) {
-  publish("2.0.0", key.sign(artifact));
+  publish("2.0.0", key.sign_release(artifact, "2.0.0", "velmora-time"));
   auto u = updater(key.public_base64());
   std::vector<nlohmann::json> events;
   up::UpdateFacility updates({u, [](up::UpdateFacility::Task t) { t(); }, [](up::UpdateFacility::Task t) { t(); },
@@ -148,12 +148,15 @@ TEST_F(SelfHealTest, FacilityChecksThenInstallsWithReportsToTheCallingWindow) {
   };
 
   EXPECT_EQ(call("updater.download_and_install", nlohmann::json::object()),
-            odl::bridge::fail("no update to install: check for one first"));
-  EXPECT_EQ(call("updater.check", {{"target", "macos-universal"}}), odl::bridge::ok());
+            odl::bridge::fail("no update to install: the latest check found none"));
   EXPECT_EQ(call("updater.check", {{"target", 5}}).index(), 1u);
-  auto found = std::get<nlohmann::json>(call("updater.check", nlohmann::json::object()));
-  EXPECT_EQ(found["version"], "2.0.0");
-  EXPECT_EQ(found["currentVersion"], "1.0.0");
+  // A page may name another platform's target: the host checks for its own.
+  for (const auto& args : {nlohmann::json{{"target", "macos-universal"}}, nlohmann::json::object()}) {
+    auto found = std::get<nlohmann::json>(call("updater.check", args));
+    EXPECT_EQ(found["version"], "2.0.0") << args;
+    EXPECT_EQ(found["target"], "linux-x86_64") << args;
+    EXPECT_EQ(found["currentVersion"], "1.0.0") << args;
+  }
 
   EXPECT_EQ(call("updater.download_and_install", nlohmann::json::object()), odl::bridge::ok());
   ASSERT_EQ(events.size(), 3u);
@@ -167,6 +170,75 @@ TEST_F(SelfHealTest, FacilityChecksThenInstallsWithReportsToTheCallingWindow) {
   std::optional<odl::bridge::CommandResult> answer;
   without.run("updater.check", nlohmann::json::object(), window, [&](odl::bridge::CommandResult r) { answer = r; });
   EXPECT_EQ(answer, odl::bridge::fail("updates are not available"));
+}
+
+// Updates can be withdrawn: the check that came last decides what an
+// installation installs, however long ago an earlier one found something.
+TEST_F(SelfHealTest, OnlyWhatTheLatestCheckFoundInstalls) {
+  auto u = updater(key.public_base64());
+  std::vector<up::UpdateFacility::Task> queued;
+  up::UpdateFacility updates({u, [&](up::UpdateFacility::Task t) { queued.push_back(std::move(t)); },
+                              [](up::UpdateFacility::Task t) { t(); }, [](nlohmann::json) {},
+                              [] { return std::string("cannot restart in a test"); }});
+  auto run_queued = [&] {
+    auto tasks = std::move(queued);
+    queued.clear();
+    for (auto& task : tasks) task();
+  };
+  std::vector<odl::bridge::CommandResult> answers;
+  auto check = [&] { updates.check([&](odl::bridge::CommandResult r) { answers.push_back(std::move(r)); }); };
+  auto install = [&] {
+    std::optional<odl::bridge::CommandResult> answer;
+    updates.download_and_install("popover", [&](odl::bridge::CommandResult r) { answer = std::move(r); });
+    run_queued();
+    return answer.value_or(odl::bridge::fail("no answer"));
+  };
+  const auto refused = odl::bridge::fail("no update to install: the latest check found none");
+  const std::string fixed = key.sign_release(artifact, "2.0.0", "velmora-time");
+
+  struct Case {
+    const char* name;
+    std::function<void()> withdraw;
+  } cases[] = {
+      {"a manifest that offers nothing newer", [&] { publish("1.0.0", key.sign_release(artifact, "1.0.0", "velmora-time")); }},
+      {"a manifest that is gone", [&] { http.bodies.erase(kEndpoint); }},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    publish("2.0.0", fixed);
+    check();
+    run_queued();
+    ASSERT_EQ(std::get<nlohmann::json>(answers.back())["version"], "2.0.0");
+    c.withdraw();
+    check();
+    run_queued();
+    EXPECT_EQ(install(), refused);
+    EXPECT_EQ(read_text(installed), "old build");
+  }
+
+  // Two checks under way: the one started first answers last with the
+  // update, but the later one found none, and that one decides.
+  answers.clear();
+  publish("2.0.0", fixed);
+  check();
+  check();
+  ASSERT_EQ(queued.size(), 2u);
+  publish("1.0.0", key.sign_release(artifact, "1.0.0", "velmora-time"));
+  queued[1]();
+  publish("2.0.0", fixed);
+  queued[0]();
+  queued.clear();
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_EQ(answers[0], odl::bridge::ok());
+  EXPECT_EQ(std::get<nlohmann::json>(answers[1])["version"], "2.0.0");
+  EXPECT_EQ(install(), refused);
+  EXPECT_EQ(read_text(installed), "old build");
+
+  // Found again by the latest check: it installs.
+  check();
+  run_queued();
+  EXPECT_EQ(install(), odl::bridge::ok());
+  EXPECT_EQ(read_text(installed), "fixed build");
 }
 
 }  // namespace

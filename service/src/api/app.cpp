@@ -2,7 +2,9 @@
 
 #include <exception>
 #include <iostream>
+#include <stdexcept>
 
+#include "domain/features.h"
 #include "http/static_files.h"
 #include "util/crypto.h"
 
@@ -43,6 +45,18 @@ http::Response errorReply(int status, const std::string& code, const std::string
   return jsonReply(status, {{"error", message}, {"message", message}, {"code", code}});
 }
 
+void requireFeature(Ctx& ctx, const std::string& feature) {
+  std::map<std::string, bool> switches;
+  ctx.store.read([&](Tx& tx) { switches = tx.orgs().featureSwitches(ctx.me().org.id); });
+  const auto states = resolveFeatures(switches);
+  const auto it = states.find(feature);
+  if (it != states.end() && it->second.enabled) return;
+  std::string label = feature;
+  for (const auto& d : featureCatalogue())
+    if (d.key == feature) label = d.label;
+  throw forbidden(label + " is switched off for this organisation", "FEATURE_DISABLED");
+}
+
 App::App(Store& store, AppConfig config) : store_(store), config_(std::move(config)) {
   addAuthRoutes(routes_);
   addOrgRoutes(routes_);
@@ -53,6 +67,13 @@ App::App(Store& store, AppConfig config) : store_(store), config_(std::move(conf
   addTargetRoutes(routes_);
   addApprovalRoutes(routes_);
   addBudgetRoutes(routes_);
+  // A misspelt row would leave its route open whatever the switch says.
+  for (const auto& r : featureRoutes()) {
+    if (!isKnownFeature(r.feature))
+      throw std::logic_error(std::string("unknown feature for a route: ") + r.feature);
+    if (!routes_.has(r.method, r.pattern))
+      throw std::logic_error(std::string("feature switch names no route: ") + r.method + " " + r.pattern);
+  }
 }
 
 bool App::originAllowed(const http::Request& req) const {
@@ -113,6 +134,7 @@ http::Response App::handleApi(const http::Request& req) {
         if (!ctx.caller) throw unauthorized("Access token is invalid or expired", "TOKEN_INVALID");
         callers_.remember(hash, *ctx.caller, ctx.now);
       }
+      if (match.handler->feature) requireFeature(ctx, *match.handler->feature);
     }
     return match.handler->handler(ctx);
   } catch (const ApiError& e) {

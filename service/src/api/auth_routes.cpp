@@ -137,7 +137,7 @@ http::Response htmlReply(int status, const std::string& html) {
   r.status = status;
   r.set("Content-Type", "text/html; charset=utf-8");
   r.set("Cache-Control", "no-store");
-  r.set("Content-Security-Policy", auth::kPageCsp);
+  r.set("Content-Security-Policy", auth::pageCsp());
   r.set("X-Frame-Options", "DENY");
   r.set("Referrer-Policy", auth::kPageReferrerPolicy);
   r.body = html;
@@ -164,16 +164,29 @@ bool isLoopback(const std::string& address) {
   return address.rfind("127.", 0) == 0 || address == "::1" || address.rfind("::ffff:127.", 0) == 0;
 }
 
-// The stand-in sign-in has no passwords: keep it to this machine unless the
-// operator opened it up on purpose.
-std::optional<http::Response> refuseRemoteSignIn(const Ctx& ctx) {
-  if (ctx.config.signInFromAnyAddress || isLoopback(ctx.req.remote)) return std::nullopt;
+// A reverse proxy on this machine connects from loopback on behalf of anyone;
+// the forwarding headers it adds are what give such a request away.
+bool cameThroughProxy(const http::Request& req) {
+  return !req.header("forwarded").empty() || !req.header("x-forwarded-for").empty() ||
+         !req.header("x-real-ip").empty();
+}
+
+// The stand-in sign-in has no passwords and lets anyone be anyone: it exists
+// only when the Service was started with it, and then serves only this
+// machine unless the operator opened it up on purpose.
+std::optional<http::Response> refuseSignIn(const Ctx& ctx) {
+  if (!ctx.config.devSignIn)
+    return htmlReply(503, auth::messagePage("Sign-in unavailable",
+                                            "This Service has no sign-in set up. The development sign-in is "
+                                            "available only when the Service is started with --dev-sign-in."));
+  if (ctx.config.signInFromAnyAddress) return std::nullopt;
+  if (isLoopback(ctx.req.remote) && !cameThroughProxy(ctx.req)) return std::nullopt;
   return htmlReply(403, auth::messagePage("Sign-in unavailable",
                                           "The development sign-in only accepts people on the Service's own machine."));
 }
 
 http::Response signInStart(Ctx& ctx) {
-  if (auto refusal = refuseRemoteSignIn(ctx)) return *refusal;
+  if (auto refusal = refuseSignIn(ctx)) return *refusal;
   const auto* region = ctx.query("region");
   const auto* client = ctx.query("client");
   const auto* challenge = ctx.query("app_challenge");
@@ -204,7 +217,7 @@ http::Response signInStart(Ctx& ctx) {
 }
 
 http::Response signInCallback(Ctx& ctx) {
-  if (auto refusal = refuseRemoteSignIn(ctx)) return *refusal;
+  if (auto refusal = refuseSignIn(ctx)) return *refusal;
   try {
     requireSameOrigin(ctx, false);
   } catch (const ApiError&) {

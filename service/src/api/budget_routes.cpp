@@ -1,6 +1,7 @@
 // Budget use of a project, read by the time-entry forms to warn while typing.
 #include "api/context.h"
 #include "api/serialize.h"
+#include "api/visibility.h"
 #include "domain/budget.h"
 #include "util/crypto.h"
 
@@ -8,17 +9,12 @@ namespace velmora::api {
 
 namespace {
 
-// Money is shown only to those who may see rates; hours are for everyone
-// who logs time.
+// Money is shown only to those who may see the project's rates; hours are
+// for everyone who logs time.
 json budgetLineJson(const BudgetLine& l, bool showMoney) {
-  const auto money = [&](const OptInt& v) { return showMoney ? optional(v) : json(nullptr); };
   json j = {{"budgetSeconds", optional(l.budgetSeconds)},
             {"spentSeconds", optional(l.spentSeconds)},
             {"remainingSeconds", optional(l.remainingSeconds)},
-            {"budgetMinor", money(l.budgetMinor)},
-            {"spentMinor", money(l.spentMinor)},
-            {"remainingMinor", money(l.remainingMinor)},
-            {"currency", showMoney ? optional(l.currency) : json(nullptr)},
             {"pctUsed", optional(l.pctUsed)},
             {"isOverBudget", l.isOverBudget},
             {"warnLevel", l.warnLevel},
@@ -26,6 +22,12 @@ json budgetLineJson(const BudgetLine& l, bool showMoney) {
             {"excludedCurrencies", json::array()},
             {"missingBillableRateCount", l.missingBillableRateCount},
             {"missingBillableCurrencyCount", 0}};
+  if (showMoney) {
+    j["budgetMinor"] = optional(l.budgetMinor);
+    j["spentMinor"] = optional(l.spentMinor);
+    j["remainingMinor"] = optional(l.remainingMinor);
+    j["currency"] = optional(l.currency);
+  }
   if (l.taskId) {
     j["taskId"] = *l.taskId;
     j["phaseId"] = optional(l.phaseId);
@@ -44,9 +46,11 @@ http::Response budgetStatus(Ctx& ctx) {
   }
   const auto& orgId = ctx.me().org.id;
   BudgetStatus status;
+  bool showMoney = false;
   ctx.store.read([&](Tx& tx) {
     const auto project = tx.work().project(orgId, id);
     if (!project) throw notFound("Project");
+    showMoney = Visibility::of(tx, ctx.me()).projectMoney(project->id);
     const auto assignments = tx.work().taskAssignments(orgId, project->id);
     std::map<std::string, Task> tasks;
     for (auto& t : tx.work().tasks(orgId, "all")) tasks[t.id] = t;
@@ -62,7 +66,6 @@ http::Response budgetStatus(Ctx& ctx) {
     const auto entries = tx.time().entries(filter);
     status = computeBudgetStatus({*project, assignments, tasks, people, entries, ctx.now});
   });
-  const bool showMoney = ctx.me().isManager();
   json lines = json::array();
   for (const auto& l : status.assignments) lines.push_back(budgetLineJson(l, showMoney));
   return jsonReply(200, {{"budgetBy", status.budgetBy},

@@ -1,6 +1,8 @@
 // Reads of the work structure that the time-entry forms make.
 #include "api/context.h"
 #include "api/serialize.h"
+#include "api/visibility.h"
+#include "domain/budget.h"
 #include "util/crypto.h"
 
 namespace velmora::api {
@@ -41,11 +43,10 @@ http::Response listProjects(Ctx& ctx) {
   if (flagQuery(ctx, "mine") || flagQuery(ctx, "assigned_only")) f.assignedUserId = ctx.me().user.id;
   nlohmann::json list = nlohmann::json::array();
   ctx.store.read([&](Tx& tx) {
-    const auto pm = tx.work().allocationsOf(f.orgId, ctx.me().user.id);
+    const auto sees = Visibility::of(tx, ctx.me());
     for (auto p : tx.work().projects(f)) {
-      auto it = pm.find(p.id);
-      p.viewerIsPm = it != pm.end() && it->second;
-      list.push_back(projectJson(p));
+      p.viewerIsPm = sees.manages(p.id);
+      list.push_back(projectJson(p, sees.projectMoney(p.id)));
     }
   });
   return jsonReply(200, list);
@@ -57,10 +58,9 @@ http::Response getProject(Ctx& ctx) {
   ctx.store.read([&](Tx& tx) {
     auto p = tx.work().project(ctx.me().org.id, id);
     if (!p) throw notFound("Project");
-    const auto pm = tx.work().allocationsOf(p->orgId, ctx.me().user.id);
-    auto it = pm.find(p->id);
-    p->viewerIsPm = it != pm.end() && it->second;
-    j = projectJson(*p);
+    const auto sees = Visibility::of(tx, ctx.me());
+    p->viewerIsPm = sees.manages(p->id);
+    j = projectJson(*p, sees.projectMoney(p->id));
   });
   return jsonReply(200, j);
 }
@@ -100,7 +100,9 @@ http::Response listTasks(Ctx& ctx) {
     for (auto& t : tx.work().entryTypes(ctx.me().org.id, "all")) types[t.id] = t;
     std::map<std::string, std::string> phaseNames;
     for (auto& p : tx.work().catalogPhases(ctx.me().org.id, "all")) phaseNames[p.id] = p.name;
-    for (const auto& t : tx.work().tasks(ctx.me().org.id, status)) list.push_back(taskJson(t, types, phaseNames));
+    const bool showRates = ctx.me().isManager();
+    for (const auto& t : tx.work().tasks(ctx.me().org.id, status))
+      list.push_back(taskJson(t, types, phaseNames, showRates));
   });
   return jsonReply(200, list);
 }
@@ -117,7 +119,14 @@ http::Response listEntryTypes(Ctx& ctx) {
 http::Response allTaskAssignments(Ctx& ctx) {
   nlohmann::json list = nlohmann::json::array();
   ctx.store.read([&](Tx& tx) {
-    for (const auto& a : tx.work().taskAssignments(ctx.me().org.id, std::nullopt)) list.push_back(taskAssignmentJson(a));
+    const auto sees = Visibility::of(tx, ctx.me());
+    std::map<std::string, bool> moneyBudget;  // by project
+    ProjectFilter all;
+    all.orgId = ctx.me().org.id;
+    all.status = "all";
+    for (const auto& p : tx.work().projects(all)) moneyBudget[p.id] = isMoneyBudget(p.budgetBy);
+    for (const auto& a : tx.work().taskAssignments(ctx.me().org.id, std::nullopt))
+      list.push_back(taskAssignmentJson(a, sees.projectMoney(a.projectId), moneyBudget[a.projectId]));
   });
   return jsonReply(200, list);
 }
@@ -126,8 +135,11 @@ http::Response projectTaskAssignments(Ctx& ctx) {
   const auto& id = uuidParam(ctx, "id", "Project");
   nlohmann::json list = nlohmann::json::array();
   ctx.store.read([&](Tx& tx) {
-    if (!tx.work().project(ctx.me().org.id, id)) throw notFound("Project");
-    for (const auto& a : tx.work().taskAssignments(ctx.me().org.id, id)) list.push_back(taskAssignmentJson(a));
+    const auto project = tx.work().project(ctx.me().org.id, id);
+    if (!project) throw notFound("Project");
+    const bool showMoney = Visibility::of(tx, ctx.me()).projectMoney(id);
+    for (const auto& a : tx.work().taskAssignments(ctx.me().org.id, id))
+      list.push_back(taskAssignmentJson(a, showMoney, isMoneyBudget(project->budgetBy)));
   });
   return jsonReply(200, list);
 }
@@ -137,8 +149,9 @@ http::Response projectUserAssignments(Ctx& ctx) {
   nlohmann::json list = nlohmann::json::array();
   ctx.store.read([&](Tx& tx) {
     if (!tx.work().project(ctx.me().org.id, id)) throw notFound("Project");
+    const auto sees = Visibility::of(tx, ctx.me());
     for (const auto& a : tx.work().userAssignments(ctx.me().org.id, id))
-      list.push_back(userAssignmentJson(a, ctx.me().isManager()));
+      list.push_back(userAssignmentJson(a, sees.projectMoney(id), sees.costs()));
   });
   return jsonReply(200, list);
 }
@@ -155,31 +168,39 @@ http::Response listWorkItems(Ctx& ctx) {
 http::Response listMembers(Ctx& ctx) {
   nlohmann::json list = nlohmann::json::array();
   ctx.store.read([&](Tx& tx) {
+    const auto sees = Visibility::of(tx, ctx.me());
     for (const auto& p : tx.people().people()) {
       if (p.membership.orgId != ctx.me().org.id) continue;
-      list.push_back({{"id", p.user.id}, {"userId", p.user.id}, {"name", p.user.name},
-                      {"email", p.user.email}, {"role", p.membership.role},
-                      {"status", p.membership.status},
-                      {"weeklyCapacitySeconds", p.user.weeklyCapacitySeconds}});
+      nlohmann::json m = {{"id", p.user.id}, {"userId", p.user.id}, {"name", p.user.name},
+                          {"role", p.membership.role}, {"status", p.membership.status},
+                          {"weeklyCapacitySeconds", p.user.weeklyCapacitySeconds}};
+      if (sees.emailOf(p.user.id)) m["email"] = p.user.email;
+      list.push_back(std::move(m));
     }
   });
   return jsonReply(200, list);
 }
 
 // Clients with what this Service knows of them so far: their projects. The
-// money lists stay empty until invoicing exists here.
+// money lists stay empty until invoicing exists here; they and the invoice
+// counts go only to those who see the organisation's money.
 http::Response clientSummary(Ctx& ctx) {
   nlohmann::json list = nlohmann::json::array();
+  const bool showMoney = ctx.me().isManager();
   ctx.store.read([&](Tx& tx) {
-    for (const auto& c : tx.work().clientSummaries(ctx.me().org.id))
-      list.push_back({{"clientId", c.client.id},
-                      {"name", c.client.name},
-                      {"isActive", c.isActive},
-                      {"activeProjectCount", c.activeProjectCount},
-                      {"invoiceableAuthoritative", false},
-                      {"uninvoicedByCurrency", nlohmann::json::array()},
-                      {"sentUnpaidByCurrency", nlohmann::json::array()},
-                      {"sentUnpaidInvoiceCount", 0}});
+    for (const auto& c : tx.work().clientSummaries(ctx.me().org.id)) {
+      nlohmann::json j = {{"clientId", c.client.id},
+                          {"name", c.client.name},
+                          {"isActive", c.isActive},
+                          {"activeProjectCount", c.activeProjectCount}};
+      if (showMoney) {
+        j["invoiceableAuthoritative"] = false;
+        j["uninvoicedByCurrency"] = nlohmann::json::array();
+        j["sentUnpaidByCurrency"] = nlohmann::json::array();
+        j["sentUnpaidInvoiceCount"] = 0;
+      }
+      list.push_back(std::move(j));
+    }
   });
   return jsonReply(200, list);
 }

@@ -4,11 +4,13 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "api/body.h"
 #include "api/caller_cache.h"
 #include "api/error.h"
+#include "api/feature_routes.h"
 #include "domain/records.h"
 #include "http/message.h"
 #include "http/router.h"
@@ -27,8 +29,10 @@ struct AppConfig {
   Millis signInPageTtl = 10 * 60 * 1000;
   std::string appOrigin = "velmora-app://app";  // the desktop companion's pages
   bool secureCookies = false;                   // also set when the request came over https
-  // The development sign-in lets anyone pick any person: by default only
-  // people on this machine may use it.
+  // The development sign-in lets anyone pick any person, so it exists only
+  // when the operator starts the Service with it, and then answers only
+  // people on this machine unless they also opened it up on purpose.
+  bool devSignIn = false;
   bool signInFromAnyAddress = false;
 };
 
@@ -54,17 +58,23 @@ enum class Access { Public, Signed };
 struct Route {
   Handler handler;
   Access access;
+  std::optional<std::string> feature;  // the switch that must be in effect
 };
 
 class RouteTable {
  public:
   void add(const std::string& method, const std::string& pattern, Access access, Handler h) {
-    router_.add(method, pattern, Route{std::move(h), access});
+    router_.add(method, pattern, Route{std::move(h), access, featureOwning(method, pattern)});
+    registered_.insert(method + " " + pattern);
   }
   const http::Router<Route>& router() const { return router_; }
+  bool has(const std::string& method, const std::string& pattern) const {
+    return registered_.count(method + " " + pattern) > 0;
+  }
 
  private:
   http::Router<Route> router_;
+  std::set<std::string> registered_;
 };
 
 http::Response jsonReply(int status, const nlohmann::json& body);
@@ -73,6 +83,9 @@ http::Response jsonTextReply(int status, std::string body);
 http::Response noContent();
 http::Response redirect(const std::string& location);
 http::Response errorReply(int status, const std::string& code, const std::string& message);
+// Refuses the call unless the feature is in effect for the caller's
+// organisation (for checks inside a handler, e.g. per field).
+void requireFeature(Ctx& ctx, const std::string& feature);
 
 // Route registration, one module per resource family.
 void addAuthRoutes(RouteTable& t);

@@ -18,16 +18,24 @@ bool currencyManagementOn(Tx& tx, const std::string& orgId) {
   return resolveFeatures(tx.orgs().featureSwitches(orgId)).at("currencies").enabled;
 }
 
-nlohmann::json settingsOf(Tx& tx, const std::string& orgId) {
+// The organisation's default rate is money: only admins and managers read it.
+nlohmann::json settingsOf(Tx& tx, const Ctx& ctx) {
+  const auto& orgId = ctx.me().org.id;
   const auto org = tx.orgs().org(orgId);
   if (!org) throw notFound("Organisation");
-  return orgSettingsJson(*org, currencyManagementOn(tx, orgId));
+  return orgSettingsJson(*org, currencyManagementOn(tx, orgId), ctx.me().isManager());
 }
 
 http::Response getSettings(Ctx& ctx) {
   nlohmann::json j;
-  ctx.store.read([&](Tx& tx) { j = settingsOf(tx, ctx.me().org.id); });
+  ctx.store.read([&](Tx& tx) { j = settingsOf(tx, ctx); });
   return jsonReply(200, j);
+}
+
+bool hasProposalField(const Body& body) {
+  for (const auto& item : body.raw().items())
+    if (item.key().rfind("proposal_", 0) == 0) return true;
+  return false;
 }
 
 bool isCurrencyCode(const std::string& c) {
@@ -37,6 +45,7 @@ bool isCurrencyCode(const std::string& c) {
 http::Response patchSettings(Ctx& ctx) {
   requireAdmin(ctx);
   const Body body = ctx.body();
+  if (hasProposalField(body)) requireFeature(ctx, "proposal_branding");
   nlohmann::json j;
   ctx.store.write([&](Tx& tx) {
     auto org = *tx.orgs().org(ctx.me().org.id);
@@ -72,7 +81,7 @@ http::Response patchSettings(Ctx& ctx) {
     if (p.logoDataUrl && p.logoDataUrl->rfind("data:image/", 0) != 0)
       throw badRequest("proposal_logo_data_url must be an image data URL");
     tx.orgs().updateOrg(org);
-    j = settingsOf(tx, org.id);
+    j = settingsOf(tx, ctx);
   });
   ctx.callers.clear();  // callers carry the organisation record, week start included
   return jsonReply(200, j);
@@ -108,7 +117,7 @@ http::Response putCurrencies(Ctx& ctx) {
     }
     org.activeCurrencies.assign(codes.begin(), codes.end());
     tx.orgs().updateOrg(org);
-    j = settingsOf(tx, org.id);
+    j = settingsOf(tx, ctx);
   });
   ctx.callers.clear();  // callers carry the organisation record, week start included
   return jsonReply(200, j);

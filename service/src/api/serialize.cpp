@@ -1,5 +1,6 @@
 #include "api/serialize.h"
 
+#include "domain/budget.h"
 #include "domain/time_rules.h"
 #include "util/dates.h"
 
@@ -16,31 +17,33 @@ json sessionOrgJson(const Org& o, const std::string& role) {
           {"weekStartDay", o.weekStartDay}};
 }
 
-json orgSettingsJson(const Org& o, bool currencyManagementEnabled) {
+json orgSettingsJson(const Org& o, bool currencyManagementEnabled, bool showRates) {
   const auto& p = o.proposal;
-  return {{"id", o.id},
-          {"name", o.name},
-          {"timezone", o.timezone},
-          {"weekStartDay", o.weekStartDay},
-          {"defaultCurrency", o.defaultCurrency},
-          {"activeCurrencies", o.activeCurrencies},
-          {"currencyManagementEnabled", currencyManagementEnabled},
-          {"defaultCapacitySeconds", o.defaultCapacitySeconds},
-          {"defaultHourlyRateMinor", optional(o.defaultHourlyRateMinor)},
-          {"timerMode", o.timerMode},
-          {"gamificationEnabled", o.gamificationEnabled},
-          {"onboardingCompletedAt", instantOrNull(o.onboardingCompletedAt)},
-          {"onboardingSkippedAt", instantOrNull(o.onboardingSkippedAt)},
-          {"proposalBusinessName", optional(p.businessName)},
-          {"proposalLogoDataUrl", optional(p.logoDataUrl)},
-          {"proposalLabel", optional(p.label)},
-          {"proposalAccentColor", optional(p.accentColor)},
-          {"proposalAddress", optional(p.address)},
-          {"proposalEmail", optional(p.email)},
-          {"proposalPhone", optional(p.phone)},
-          {"proposalWebsite", optional(p.website)},
-          {"proposalFooter", optional(p.footer)},
-          {"proposalDefaultTerms", optional(p.defaultTerms)}};
+  json j = {{"id", o.id},
+            {"name", o.name},
+            {"timezone", o.timezone},
+            {"weekStartDay", o.weekStartDay},
+            {"defaultCurrency", o.defaultCurrency},
+            {"activeCurrencies", o.activeCurrencies},
+            {"currencyManagementEnabled", currencyManagementEnabled},
+            {"defaultCapacitySeconds", o.defaultCapacitySeconds},
+            {"defaultHourlyRateMinor", optional(o.defaultHourlyRateMinor)},
+            {"timerMode", o.timerMode},
+            {"gamificationEnabled", o.gamificationEnabled},
+            {"onboardingCompletedAt", instantOrNull(o.onboardingCompletedAt)},
+            {"onboardingSkippedAt", instantOrNull(o.onboardingSkippedAt)},
+            {"proposalBusinessName", optional(p.businessName)},
+            {"proposalLogoDataUrl", optional(p.logoDataUrl)},
+            {"proposalLabel", optional(p.label)},
+            {"proposalAccentColor", optional(p.accentColor)},
+            {"proposalAddress", optional(p.address)},
+            {"proposalEmail", optional(p.email)},
+            {"proposalPhone", optional(p.phone)},
+            {"proposalWebsite", optional(p.website)},
+            {"proposalFooter", optional(p.footer)},
+            {"proposalDefaultTerms", optional(p.defaultTerms)}};
+  if (!showRates) j.erase("defaultHourlyRateMinor");
+  return j;
 }
 
 json featureSettingsJson(const std::map<std::string, FeatureState>& states) {
@@ -56,28 +59,34 @@ json featureSettingsJson(const std::map<std::string, FeatureState>& states) {
   return {{"definitions", definitions}, {"states", stateMap}};
 }
 
-json projectJson(const Project& p) {
-  return {{"id", p.id},
-          {"orgId", p.orgId},
-          {"clientId", optional(p.clientId)},
-          {"name", p.name},
-          {"code", optional(p.code)},
-          {"type", p.type},
-          {"billBy", p.billBy},
-          {"hourlyRateMinor", optional(p.hourlyRateMinor)},
-          {"feeMinor", optional(p.feeMinor)},
-          {"budgetBy", p.budgetBy},
-          {"budgetAmount", optional(p.budgetAmount)},
-          {"budgetIsMonthly", p.budgetIsMonthly},
-          {"overBudgetPct", p.overBudgetPct ? json(*p.overBudgetPct) : json(nullptr)},
-          {"startsOn", optional(p.startsOn)},
-          {"endsOn", optional(p.endsOn)},
-          {"notes", optional(p.notes)},
-          {"currencyOverride", optional(p.currencyOverride)},
-          {"effectiveCurrency", optional(p.effectiveCurrency)},
-          {"isActive", p.isActive},
-          {"archivedAt", instantOrNull(p.archivedAt)},
-          {"viewerIsPm", p.viewerIsPm}};
+json projectJson(const Project& p, bool showMoney) {
+  json j = {{"id", p.id},
+            {"orgId", p.orgId},
+            {"clientId", optional(p.clientId)},
+            {"name", p.name},
+            {"code", optional(p.code)},
+            {"type", p.type},
+            {"billBy", p.billBy},
+            {"hourlyRateMinor", optional(p.hourlyRateMinor)},
+            {"feeMinor", optional(p.feeMinor)},
+            {"budgetBy", p.budgetBy},
+            {"budgetAmount", optional(p.budgetAmount)},
+            {"budgetIsMonthly", p.budgetIsMonthly},
+            {"overBudgetPct", p.overBudgetPct ? json(*p.overBudgetPct) : json(nullptr)},
+            {"startsOn", optional(p.startsOn)},
+            {"endsOn", optional(p.endsOn)},
+            {"notes", optional(p.notes)},
+            {"currencyOverride", optional(p.currencyOverride)},
+            {"effectiveCurrency", optional(p.effectiveCurrency)},
+            {"isActive", p.isActive},
+            {"archivedAt", instantOrNull(p.archivedAt)},
+            {"viewerIsPm", p.viewerIsPm}};
+  if (!showMoney) {
+    j.erase("hourlyRateMinor");
+    j.erase("feeMinor");
+    if (isMoneyBudget(p.budgetBy)) j.erase("budgetAmount");
+  }
+  return j;
 }
 
 json phaseJson(const Phase& p) {
@@ -96,42 +105,52 @@ json entryTypeJson(const EntryType& t) {
 }
 
 json taskJson(const Task& t, const std::map<std::string, EntryType>& types,
-              const std::map<std::string, std::string>& phaseNames) {
+              const std::map<std::string, std::string>& phaseNames, bool showRates) {
   const EntryType* type = nullptr;
   if (t.entryTypeId)
     if (auto it = types.find(*t.entryTypeId); it != types.end()) type = &it->second;
   json names = json::array();
   for (const auto& id : t.phaseIds)
     if (auto it = phaseNames.find(id); it != phaseNames.end()) names.push_back(it->second);
-  return {{"id", t.id},
-          {"name", t.name},
-          {"isDefault", t.isDefault},
-          {"defaultBillable", t.defaultBillable},
-          {"defaultHourlyRateMinor", optional(t.defaultHourlyRateMinor)},
-          {"entryTypeId", optional(t.entryTypeId)},
-          {"entryTypeName", type ? json(type->name) : json(nullptr)},
-          {"entryTypeBillable", type ? type->billable : t.defaultBillable},
-          {"entryTypePaid", type ? type->paid : true},
-          {"entryTypeProductive", type ? type->productive : true},
-          {"phaseIds", t.phaseIds},
-          {"phaseId", t.phaseIds.size() == 1 ? json(t.phaseIds[0]) : json(nullptr)},
-          {"phaseNames", names},
-          {"archivedAt", instantOrNull(t.archivedAt)}};
+  json j = {{"id", t.id},
+            {"name", t.name},
+            {"isDefault", t.isDefault},
+            {"defaultBillable", t.defaultBillable},
+            {"defaultHourlyRateMinor", optional(t.defaultHourlyRateMinor)},
+            {"entryTypeId", optional(t.entryTypeId)},
+            {"entryTypeName", type ? json(type->name) : json(nullptr)},
+            {"entryTypeBillable", type ? type->billable : t.defaultBillable},
+            {"entryTypePaid", type ? type->paid : true},
+            {"entryTypeProductive", type ? type->productive : true},
+            {"phaseIds", t.phaseIds},
+            {"phaseId", t.phaseIds.size() == 1 ? json(t.phaseIds[0]) : json(nullptr)},
+            {"phaseNames", names},
+            {"archivedAt", instantOrNull(t.archivedAt)}};
+  if (!showRates) j.erase("defaultHourlyRateMinor");
+  return j;
 }
 
-json taskAssignmentJson(const TaskAssignment& a) {
-  return {{"id", a.id}, {"projectId", a.projectId}, {"phaseId", optional(a.phaseId)},
-          {"taskId", a.taskId}, {"billable", a.billable},
-          {"hourlyRateMinor", optional(a.hourlyRateMinor)},
-          {"budgetAmount", optional(a.budgetAmount)}, {"isActive", a.isActive}};
+json taskAssignmentJson(const TaskAssignment& a, bool showMoney, bool moneyBudget) {
+  json j = {{"id", a.id}, {"projectId", a.projectId}, {"phaseId", optional(a.phaseId)},
+            {"taskId", a.taskId}, {"billable", a.billable},
+            {"hourlyRateMinor", optional(a.hourlyRateMinor)},
+            {"budgetAmount", optional(a.budgetAmount)}, {"isActive", a.isActive}};
+  if (!showMoney) {
+    j.erase("hourlyRateMinor");
+    if (moneyBudget) j.erase("budgetAmount");
+  }
+  return j;
 }
 
-json userAssignmentJson(const UserAssignment& a, bool showCosts) {
-  return {{"id", a.id}, {"projectId", a.projectId}, {"userId", a.userId},
-          {"isProjectManager", a.isProjectManager}, {"useDefaultRates", a.useDefaultRates},
-          {"hourlyRateMinor", optional(a.hourlyRateMinor)},
-          {"costRateMinor", showCosts ? optional(a.costRateMinor) : json(nullptr)},
-          {"budgetAmount", optional(a.budgetAmount)}, {"isActive", a.isActive}};
+json userAssignmentJson(const UserAssignment& a, bool showRates, bool showCosts) {
+  json j = {{"id", a.id}, {"projectId", a.projectId}, {"userId", a.userId},
+            {"isProjectManager", a.isProjectManager}, {"useDefaultRates", a.useDefaultRates},
+            {"hourlyRateMinor", optional(a.hourlyRateMinor)},
+            {"costRateMinor", optional(a.costRateMinor)},
+            {"budgetAmount", optional(a.budgetAmount)}, {"isActive", a.isActive}};
+  if (!showRates) j.erase("hourlyRateMinor");
+  if (!showCosts) j.erase("costRateMinor");
+  return j;
 }
 
 json workItemJson(const WorkItem& w) {

@@ -19,16 +19,19 @@ json instantOrNull(const OptInt& ms);
 json userJson(const User& u);
 // Both spellings of the week start: renewal replies use snake_case.
 json sessionOrgJson(const Org& o, const std::string& role);
-json orgSettingsJson(const Org& o, bool currencyManagementEnabled);
+// Replies for callers who may not see money leave the money fields out
+// (see visibility.h).
+json orgSettingsJson(const Org& o, bool currencyManagementEnabled, bool showRates);
 json featureSettingsJson(const std::map<std::string, FeatureState>& states);
-json projectJson(const Project& p);
+json projectJson(const Project& p, bool showMoney);
 json phaseJson(const Phase& p);
 json projectPhaseJson(const ProjectPhase& p);
 json entryTypeJson(const EntryType& t);
 json taskJson(const Task& t, const std::map<std::string, EntryType>& types,
-              const std::map<std::string, std::string>& phaseNames);
-json taskAssignmentJson(const TaskAssignment& a);
-json userAssignmentJson(const UserAssignment& a, bool showCosts);
+              const std::map<std::string, std::string>& phaseNames, bool showRates);
+// `moneyBudget`: the project's budget kind makes the allocation's budget money.
+json taskAssignmentJson(const TaskAssignment& a, bool showMoney, bool moneyBudget);
+json userAssignmentJson(const UserAssignment& a, bool showRates, bool showCosts);
 json workItemJson(const WorkItem& w);
 // Time entries are written as text directly: they are the largest, most
 // frequent replies.

@@ -29,13 +29,19 @@ TargetSchedule readPayload(const Body& body, TargetSchedule base, bool requireAl
   return base;
 }
 
-// A person of the caller's organisation whose targets the caller may see or
-// change: their own, or anyone's for admins and managers.
-std::string memberParam(Tx& tx, const Ctx& ctx) {
+enum class TargetAccess { Read, Write };
+
+// A person of the caller's organisation whose targets the caller may see
+// (their own, or anyone's for admins and managers) or change (admins and
+// managers only: reviewers judge a week against these targets, so people do
+// not set their own).
+std::string memberParam(Tx& tx, const Ctx& ctx, TargetAccess access) {
   const auto& id = ctx.param("id");
   if (!isUuid(id)) throw notFound("Member");
+  if (access == TargetAccess::Write && !ctx.me().isManager())
+    throw forbidden("Only administrators and managers can change daily targets");
   if (id != ctx.me().user.id && !ctx.me().isManager())
-    throw forbidden("Only administrators and managers can manage other people's targets");
+    throw forbidden("Only administrators and managers can see other people's targets");
   const auto m = tx.people().membership(ctx.me().org.id, id);
   if (!m) throw notFound("Member");
   return id;
@@ -44,7 +50,7 @@ std::string memberParam(Tx& tx, const Ctx& ctx) {
 http::Response listSchedules(Ctx& ctx) {
   nlohmann::json out = nlohmann::json::array();
   ctx.store.read([&](Tx& tx) {
-    const auto userId = memberParam(tx, ctx);
+    const auto userId = memberParam(tx, ctx, TargetAccess::Read);
     for (const auto& s : tx.targets().targetSchedules(ctx.me().org.id, userId)) out.push_back(scheduleJson(s, true));
   });
   return jsonReply(200, out);
@@ -54,7 +60,7 @@ http::Response addSchedule(Ctx& ctx) {
   const Body body = ctx.body();
   nlohmann::json j;
   ctx.store.write([&](Tx& tx) {
-    const auto userId = memberParam(tx, ctx);
+    const auto userId = memberParam(tx, ctx, TargetAccess::Write);
     TargetSchedule s;
     s.id = newUuid();
     s.orgId = ctx.me().org.id;
@@ -80,7 +86,7 @@ http::Response changeSchedule(Ctx& ctx) {
   const Body body = ctx.body();
   nlohmann::json j;
   ctx.store.write([&](Tx& tx) {
-    const auto userId = memberParam(tx, ctx);
+    const auto userId = memberParam(tx, ctx, TargetAccess::Write);
     auto s = readPayload(body, ownSchedule(tx, ctx, userId), false);
     for (const auto& other : tx.targets().targetSchedules(s.orgId, userId))
       if (other.id != s.id && other.effectiveFrom == s.effectiveFrom)
@@ -93,7 +99,7 @@ http::Response changeSchedule(Ctx& ctx) {
 
 http::Response deleteSchedule(Ctx& ctx) {
   ctx.store.write([&](Tx& tx) {
-    const auto userId = memberParam(tx, ctx);
+    const auto userId = memberParam(tx, ctx, TargetAccess::Write);
     tx.targets().deleteTargetSchedule(ownSchedule(tx, ctx, userId).id);
   });
   return noContent();

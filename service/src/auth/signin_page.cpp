@@ -1,5 +1,7 @@
 #include "auth/signin_page.h"
 
+#include "util/crypto.h"
+
 namespace velmora::auth {
 
 std::string htmlEscape(const std::string& text) {
@@ -31,6 +33,15 @@ const char* kStyle =
     "input[type=email]{font:inherit;width:100%;box-sizing:border-box;padding:.6rem;border:1px solid #999;"
     "border-radius:8px}.note{color:#666;font-size:.9rem}";
 
+}  // namespace
+
+const std::string& pageCsp() {
+  static const std::string kPolicy = "default-src 'none'; style-src 'sha256-" + sha256Base64(kStyle) +
+                                     "'; frame-ancestors 'none'; base-uri 'none'";
+  return kPolicy;
+}
+
+namespace {
 std::string page(const std::string& title, const std::string& content) {
   return "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\">"
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"

@@ -18,8 +18,9 @@ std::string messagePage(const std::string& title, const std::string& message);
 // other site.
 inline constexpr const char* kPageReferrerPolicy = "same-origin";
 
-// The security headers every page of this kind carries.
-inline constexpr const char* kPageCsp =
-    "default-src 'none'; style-src 'unsafe-inline'; frame-ancestors 'none'; base-uri 'none'";
+// The security policy every page of this kind carries: no script at all,
+// no other resources, only the pages' own style sheet (allowed by its hash,
+// so injected markup could not style itself either), no framing.
+const std::string& pageCsp();
 
 }  // namespace velmora::auth

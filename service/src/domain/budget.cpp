@@ -119,6 +119,10 @@ BudgetLine feesLine(const Spend& s, OptInt budget, OptInt rate, const OptString&
 
 }  // namespace
 
+bool isMoneyBudget(const std::string& budgetBy) {
+  return budgetBy == "project_fees" || budgetBy == "task_fees";
+}
+
 std::string warnLevelFor(const OptInt& pctUsed, const std::optional<double>& threshold) {
   if (!pctUsed) return "none";
   if (*pctUsed >= 100) return "red";
@@ -143,7 +147,7 @@ BudgetStatus computeBudgetStatus(const BudgetInputs& in) {
   status.budgetIsMonthly = p.budgetIsMonthly;
   status.overBudgetPct = p.overBudgetPct;
   const auto threshold = p.overBudgetPct;
-  const bool fees = p.budgetBy == "project_fees" || p.budgetBy == "task_fees";
+  const bool fees = isMoneyBudget(p.budgetBy);
   const bool perActivity = p.budgetBy == "task_hours" || p.budgetBy == "task_fees";
   const auto lineFor = [&](const Spend& spent, OptInt budget, const TaskAssignment* allocation) {
     return fees ? feesLine(spent, budget, lineRate(in, allocation), p.effectiveCurrency, threshold)

@@ -42,6 +42,9 @@ struct BudgetInputs {
   Millis now = 0;                          // running timers count up to now
 };
 
+// Budget kinds whose amounts are money (minor units) rather than seconds.
+bool isMoneyBudget(const std::string& budgetBy);
+
 // No percentage: none; 100 % or more: red; at or over the threshold: amber.
 std::string warnLevelFor(const OptInt& pctUsed, const std::optional<double>& threshold);
 

@@ -70,8 +70,13 @@ std::optional<std::string> readFile(const std::string& path) {
 http::Response fileReply(const std::string& path, std::string body,
                          const std::string& cacheControl) {
   http::Response r;
-  r.set("Content-Type", http::contentTypeFor(path));
+  const std::string type = http::contentTypeFor(path);
+  r.set("Content-Type", type);
   r.set("Cache-Control", cacheControl);
+  if (type.rfind("text/html", 0) == 0) {
+    r.set("Content-Security-Policy", kAppCsp);
+    r.set("X-Frame-Options", "DENY");
+  }
   r.body = std::move(body);  // for HEAD the server sends only its length
   return r;
 }
@@ -107,8 +112,7 @@ http::Response serveStatic(const http::Request& req, const std::string& webRoot,
   const std::string entry = (fs::path(webRoot) / "app.html").string();
   auto body = readFile(entry);
   if (!body) return errorReply(404, "NOT_FOUND", "The web client is not built");
-  auto r = fileReply(entry, std::move(*body), "no-cache");
-  return r;
+  return fileReply(entry, std::move(*body), "no-cache");
 }
 
 }  // namespace velmora::api

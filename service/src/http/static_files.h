@@ -15,6 +15,17 @@ std::string contentTypeFor(const std::string& path);
 }  // namespace velmora::http
 
 namespace velmora::api {
+
+// The web client's pages keep the access token in local storage, so nothing
+// but the client's own files may run in them: no inline or foreign script,
+// no plug-ins, no framing. Inline style attributes are refused too (React
+// sets styles through the DOM, which the policy allows); images may be data
+// URLs for uploaded logos.
+inline constexpr const char* kAppCsp =
+    "default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self' data:; "
+    "font-src 'self'; connect-src 'self'; worker-src 'self'; manifest-src 'self'; "
+    "object-src 'none'; base-uri 'none'; form-action 'self'; frame-ancestors 'none'";
+
 http::Response serveStatic(const http::Request& req, const std::string& webRoot,
                            const std::string& downloadsDir);
 }

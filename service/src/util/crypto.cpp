@@ -70,6 +70,14 @@ std::string sha256Hex(std::string_view data) {
   return hex;
 }
 
+std::string sha256Base64(std::string_view data) {
+  const auto digest = sha256(data);
+  std::string out(sodium_base64_encoded_len(digest.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+  sodium_bin2base64(out.data(), out.size(), digest.data(), digest.size(), sodium_base64_VARIANT_ORIGINAL);
+  out.resize(out.find('\0'));
+  return out;
+}
+
 std::string proofKeyChallenge(std::string_view verifier) {
   const auto digest = sha256(verifier);
   return base64url(digest.data(), digest.size());

@@ -63,6 +63,18 @@ describe("client summary cache", () => {
     expect(peekClientSummary()).toBeUndefined();
   });
 
+  it("accepts a summary without the money figures, as people who may not see money get it", async () => {
+    server.use(
+      http.get(`${API}/clients/summary`, () =>
+        HttpResponse.json([{ clientId: "c1", name: "Acme", isActive: true, activeProjectCount: 2 }]),
+      ),
+    );
+    signIn();
+    const [acme] = await fetchClientSummary();
+    expect(acme).toMatchObject({ name: "Acme", activeProjectCount: 2 });
+    expect(acme?.uninvoicedByCurrency).toBeUndefined();
+  });
+
   it("rejects a malformed reply instead of caching it", async () => {
     server.use(http.get(`${API}/clients/summary`, () => HttpResponse.json([{ clientId: 5 }])));
     signIn();

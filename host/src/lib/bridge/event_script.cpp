@@ -44,6 +44,8 @@ std::string_view bridge_script() {
     },
   });
 
+  const tell = (name, listening) => internals.post("listen", name, { listening }).catch(() => undefined);
+
   const host = Object.freeze({
     invoke(name, args) {
       return internals.post("command", name, args);
@@ -56,13 +58,19 @@ std::string_view bridge_script() {
       if (typeof handler !== "function") throw new TypeError("listen needs a function");
       // Each subscription is its own entry, so the same handler may listen twice.
       const entry = (message) => handler(message);
-      if (!listeners.has(name)) listeners.set(name, new Set());
+      if (!listeners.has(name)) {
+        listeners.set(name, new Set());
+        // The host holds events for this page until it listens to them.
+        tell(name, true);
+      }
       listeners.get(name).add(entry);
       return () => {
         const handlers = listeners.get(name);
-        if (!handlers) return;
-        handlers.delete(entry);
-        if (handlers.size === 0) listeners.delete(name);
+        if (!handlers || !handlers.delete(entry)) return;
+        if (handlers.size === 0) {
+          listeners.delete(name);
+          tell(name, false);
+        }
       };
     },
   });

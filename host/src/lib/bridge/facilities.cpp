@@ -17,6 +17,8 @@ void Facilities::run(std::string_view op, const nlohmann::json& args, platform::
   } else if (op == "window.start_dragging") {
     auto failure = window.start_dragging();
     reply(failure ? fail(*failure) : ok());
+  } else if (op == "window.label") {
+    reply(ok(std::string(window.label())));
   } else if (op == "window.set_title") {
     auto title = reader.string("title");
     if (!reader.ok()) return reply(fail(reader.error()));
@@ -49,9 +51,10 @@ void Facilities::run(std::string_view op, const nlohmann::json& args, platform::
   } else if (op == "updater.check" || op == "updater.download_and_install" || op == "process.restart") {
     if (updates_ == nullptr) return reply(fail("updates are not available"));
     if (op == "updater.check") {
-      auto target = reader.optional_string("target");
+      // A page may name a target; the host checks for its own regardless.
+      reader.optional_string("target");
       if (!reader.ok()) return reply(fail(reader.error()));
-      updates_->check(*target, reply);
+      updates_->check(reply);
     } else if (op == "updater.download_and_install") {
       updates_->download_and_install(std::string(window.label()), reply);
     } else {

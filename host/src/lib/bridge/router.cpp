@@ -1,5 +1,6 @@
 #include "lib/bridge/router.hpp"
 
+#include "lib/bridge/args.hpp"
 #include "lib/bridge/origin.hpp"
 
 #include <string>
@@ -23,9 +24,15 @@ void Router::handle(platform::AppWindow& window, std::string_view page_url, std:
 
   const auto& name_text = name->get_ref<const std::string&>();
   if (*kind == "command") {
-    commands_.dispatch(name_text, args, reply);
+    commands_.dispatch(name_text, args, reply, window.label());
   } else if (*kind == "facility") {
     facilities_.run(name_text, args, window, reply);
+  } else if (*kind == "listen") {
+    ArgReader reader("listen " + name_text, args);
+    auto listening = reader.boolean("listening");
+    if (!reader.ok()) return reply(fail(reader.error()));
+    if (on_listen_) on_listen_(window.label(), name_text, *listening);
+    reply(ok());
   } else {
     reply(fail("malformed bridge message: unknown kind " + kind->get<std::string>()));
   }

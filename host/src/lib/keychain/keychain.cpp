@@ -1,6 +1,7 @@
 #include "lib/keychain/keychain.hpp"
 
 #include "lib/bridge/args.hpp"
+#include "lib/keychain/serial_keychain.hpp"
 
 #include <memory>
 #include <utility>
@@ -24,23 +25,25 @@ std::variant<platform::KeychainEntry, std::string> entry_for(std::string_view se
   return platform::KeychainEntry{std::string(service), std::string(key)};
 }
 
-void register_commands(bridge::CommandTable& table, platform::Keychain& store, std::string service) {
+void register_commands(bridge::CommandTable& table, platform::Keychain& system_store, std::string service) {
   auto shared_service = std::make_shared<const std::string>(std::move(service));
+  // The commands share one queue to the store: one call at a time, in order.
+  auto serial = std::make_shared<SerialKeychain>(system_store);
 
-  table.add("keychain_get", [&store, shared_service](const nlohmann::json& args, const Reply& reply) {
+  table.add("keychain_get", [serial, shared_service](const nlohmann::json& args, const Reply& reply) {
     ArgReader reader("command keychain_get", args);
     auto key = reader.string("key");
     if (!reader.ok()) return reply(fail(reader.error()));
     auto entry = entry_for(*shared_service, *key);
     if (auto* error = std::get_if<std::string>(&entry)) return reply(fail(*error));
-    store.read(std::get<platform::KeychainEntry>(entry), [reply](auto outcome) {
+    serial->read(std::get<platform::KeychainEntry>(entry), [reply](auto outcome) {
       if (auto* error = std::get_if<std::string>(&outcome)) return reply(fail(*error));
       const auto& secret = std::get<std::optional<std::string>>(outcome);
       reply(secret ? ok(*secret) : ok(nullptr));
     });
   });
 
-  table.add("keychain_set", [&store, shared_service](const nlohmann::json& args, const Reply& reply) {
+  table.add("keychain_set", [serial, shared_service](const nlohmann::json& args, const Reply& reply) {
     ArgReader reader("command keychain_set", args);
     auto key = reader.string("key");
     auto value = reader.string("value");
@@ -48,17 +51,17 @@ void register_commands(bridge::CommandTable& table, platform::Keychain& store, s
     auto entry = entry_for(*shared_service, *key);
     if (auto* error = std::get_if<std::string>(&entry)) return reply(fail(*error));
     if (has_nul(*value)) return reply(fail("keychain values cannot contain NUL characters"));
-    store.write(std::get<platform::KeychainEntry>(entry), std::move(*value),
+    serial->write(std::get<platform::KeychainEntry>(entry), std::move(*value),
                 [reply](platform::Failure failure) { reply(failure ? fail(*failure) : ok()); });
   });
 
-  table.add("keychain_delete", [&store, shared_service](const nlohmann::json& args, const Reply& reply) {
+  table.add("keychain_delete", [serial, shared_service](const nlohmann::json& args, const Reply& reply) {
     ArgReader reader("command keychain_delete", args);
     auto key = reader.string("key");
     if (!reader.ok()) return reply(fail(reader.error()));
     auto entry = entry_for(*shared_service, *key);
     if (auto* error = std::get_if<std::string>(&entry)) return reply(fail(*error));
-    store.remove(std::get<platform::KeychainEntry>(entry),
+    serial->remove(std::get<platform::KeychainEntry>(entry),
                  [reply](platform::Failure failure) { reply(failure ? fail(*failure) : ok()); });
   });
 }

@@ -15,6 +15,7 @@ namespace orvane_desktop_lib::keychain {
 std::variant<platform::KeychainEntry, std::string> entry_for(std::string_view service, std::string_view key);
 
 // Adds keychain_get, keychain_set and keychain_delete to the command table.
+// They reach `store` one call at a time, in the order they came.
 void register_commands(bridge::CommandTable& table, platform::Keychain& store, std::string service);
 
 }  // namespace orvane_desktop_lib::keychain

@@ -5,6 +5,7 @@
 #include "lib/auth_deeplink/auth_deeplink.hpp"
 #include "lib/bridge/command_table.hpp"
 #include "lib/bridge/facilities.hpp"
+#include "lib/bridge/popover_event_gate.hpp"
 #include "lib/bridge/router.hpp"
 #include "lib/config/build_config.hpp"
 #include "lib/device/device_info.hpp"
@@ -87,6 +88,8 @@ struct Host {
   std::unique_ptr<bridge::Facilities> facilities;
   std::unique_ptr<bridge::Router> router;
   std::unique_ptr<WebShell> shell;
+  // The tray's events pass through it, so they wait for the popover's page.
+  std::unique_ptr<bridge::PopoverEventGate> popover_events;
 
   std::unique_ptr<LaunchHandler> launches;
   std::unique_ptr<tray::PopoverPresenter> popover;
@@ -153,7 +156,7 @@ void build_tray(Host& host) {
   }
   host.tray = std::move(tray);
   host.tray_controller = std::make_unique<tray::TrayController>(tray::TrayController::Parts{
-      *host.tray, host.state.timer, *host.popover, *host.shell, host.opener, host.clock, host.scheduler, host.config,
+      *host.tray, host.state.timer, *host.popover, *host.popover_events, host.opener, host.clock, host.scheduler, host.config,
       [&host] { quit(host); }});
   host.tray_controller->build();
   host.tray_controller->rebuild_menu();
@@ -264,7 +267,10 @@ int run_application(const config::BuildConfig& config, const assets::AssetTable&
       [&host] { return platform::linux_desktop::restart_process(host.updater->settings().executable_path); }});
   host.facilities =
       std::make_unique<bridge::Facilities>(config, host.opener, host.autostart.get(), host.updates.get());
-  host.router = std::make_unique<bridge::Router>(host.commands, *host.facilities);
+  host.router = std::make_unique<bridge::Router>(
+      host.commands, *host.facilities, [&host](std::string_view window, const std::string& event, bool listening) {
+        if (host.popover_events) host.popover_events->listening(window, event, listening);
+      });
 
   GError* error = nullptr;
   if (!g_application_register(application, nullptr, &error)) {
@@ -303,6 +309,10 @@ int run_application(const config::BuildConfig& config, const assets::AssetTable&
       [&host](platform::AppWindow& window, std::string_view page_url, std::string_view message, bridge::Reply reply) {
         host.router->handle(window, page_url, message, reply);
       });
+  host.popover_events = std::make_unique<bridge::PopoverEventGate>(*host.shell);
+  host.shell->on_page_started([&host](std::string_view window) {
+    if (host.popover_events) host.popover_events->page_started(window);
+  });
   host.shell->create_window(host.app, main_window_layout(config));
   host.popover = std::make_unique<tray::PopoverPresenter>(*host.shell);
   host.launches = std::make_unique<LaunchHandler>(*host.shell);
@@ -322,6 +332,7 @@ int run_application(const config::BuildConfig& config, const assets::AssetTable&
   host.tray_controller.reset();
   host.tray.reset();
   host.loopback.reset();
+  host.popover_events.reset();
   host.shell.reset();
   g_object_unref(host.app);
   return status;

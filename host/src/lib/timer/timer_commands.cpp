@@ -3,6 +3,7 @@
 #include "lib/bridge/args.hpp"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 namespace orvane_desktop_lib::timer {
@@ -18,7 +19,10 @@ nlohmann::json snapshot(const TimerState& state, std::chrono::steady_clock::time
 
 void register_commands(bridge::CommandTable& table, TimerShared& timer, const platform::Clock& clock,
                        MirrorListeners listeners) {
-  table.add("timer_set_recording", [&timer, &clock, listeners](const nlohmann::json& args, const bridge::Reply& reply) {
+  table.add_from_window("timer_set_recording", [&timer, &clock, listeners](std::string_view window,
+                                                                           const nlohmann::json& args,
+                                                                           const bridge::Reply& reply) {
+    if (window != kMirrorOwnerWindow) return reply(bridge::fail(std::string(kNotMirrorOwnerError)));
     bridge::ArgReader reader("command timer_set_recording", args);
     auto recording = reader.boolean("recording");
     auto label = reader.optional_string("label");
@@ -38,7 +42,9 @@ void register_commands(bridge::CommandTable& table, TimerShared& timer, const pl
     reply(bridge::ok());
   });
 
-  table.add("timer_set_recents", [&timer, listeners](const nlohmann::json& args, const bridge::Reply& reply) {
+  table.add_from_window("timer_set_recents", [&timer, listeners](std::string_view window, const nlohmann::json& args,
+                                                                 const bridge::Reply& reply) {
+    if (window != kMirrorOwnerWindow) return reply(bridge::fail(std::string(kNotMirrorOwnerError)));
     bridge::ArgReader reader("command timer_set_recents", args);
     auto items = reader.object_list("items", {"id", "label"});
     if (!reader.ok()) return reply(bridge::fail(reader.error()));

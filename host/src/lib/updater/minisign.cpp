@@ -127,6 +127,12 @@ std::optional<std::string> verify(const PublicKey& key, const Signature& signatu
   if (crypto_sign_verify_detached(signature.signature.data(), message, message_length, key.key.data()) != 0) {
     return "the signature does not match the file";
   }
+  return verify_trusted_comment(key, signature);
+}
+
+std::optional<std::string> verify_trusted_comment(const PublicKey& key, const Signature& signature) {
+  if (!ensure_sodium()) return "the signature library could not start";
+  if (key.key_id != signature.key_id) return "the signature was made with another key";
   std::vector<unsigned char> global_message(signature.signature.begin(), signature.signature.end());
   global_message.insert(global_message.end(), signature.trusted_comment.begin(), signature.trusted_comment.end());
   if (crypto_sign_verify_detached(signature.global_signature.data(), global_message.data(), global_message.size(),

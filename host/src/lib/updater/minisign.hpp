@@ -38,6 +38,11 @@ Parsed<PublicKey> parse_public_key(std::string_view text);
 // Accepts a signature file's text or that text base64-encoded.
 Parsed<Signature> parse_signature(std::string_view text);
 
+// Checks only the global signature, which covers the signature and its
+// trusted comment: what the comment says can be believed before the file it
+// signs is at hand. Empty when it verifies; otherwise why not.
+std::optional<std::string> verify_trusted_comment(const PublicKey& key, const Signature& signature);
+
 // Checks the signature of `data` and the global signature over the trusted
 // comment. Empty when both verify; otherwise why not.
 std::optional<std::string> verify(const PublicKey& key, const Signature& signature, std::string_view data);

@@ -29,16 +29,25 @@ nlohmann::json report_payload(const std::string& label, const DownloadReport& re
 
 }  // namespace
 
-void UpdateFacility::check(std::optional<std::string> target, bridge::Reply reply) {
-  parts_.spawn([this, target = std::move(target), reply = std::move(reply)] {
-    auto result = target ? parts_.updater.check(*target) : parts_.updater.check();
+void UpdateFacility::check(bridge::Reply reply) {
+  unsigned long long ticket = 0;
+  {
+    std::lock_guard lock(mutex_);
+    ticket = ++checks_started_;
+  }
+  parts_.spawn([this, ticket, reply = std::move(reply)] {
+    auto result = parts_.updater.check();
     bridge::CommandResult answer = bridge::ok();
+    std::optional<Update> found;
     if (auto* error = std::get_if<std::string>(&result)) {
       answer = bridge::fail(*error);
     } else if (const auto& update = std::get<std::optional<Update>>(result)) {
-      std::lock_guard lock(mutex_);
-      found_ = *update;
+      found = *update;
       answer = bridge::ok(describe(*update));
+    }
+    {
+      std::lock_guard lock(mutex_);
+      if (ticket == checks_started_) found_ = std::move(found);
     }
     parts_.post([reply, answer] { reply(answer); });
   });
@@ -48,7 +57,7 @@ void UpdateFacility::download_and_install(std::string window_label, bridge::Repl
   Update update;
   {
     std::lock_guard lock(mutex_);
-    if (!found_) return reply(bridge::fail("no update to install: check for one first"));
+    if (!found_) return reply(bridge::fail("no update to install: the latest check found none"));
     if (installing_) return reply(bridge::fail("an update is already being installed"));
     installing_ = true;
     update = *found_;

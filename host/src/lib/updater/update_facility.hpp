@@ -19,7 +19,10 @@ inline constexpr const char* kProgressEvent = "updater-progress";
 
 // The updater operations offered to the web client. Checks and downloads
 // block, so they run on a worker (`spawn`) and answer on the main thread
-// (`post`). download_and_install installs what the last check found.
+// (`post`). download_and_install installs what the latest check found, and
+// nothing when that check found none or failed: an update that has been
+// withdrawn since an earlier check must not install on a later click or a
+// snooze running out.
 class UpdateFacility {
  public:
   using Task = std::function<void()>;
@@ -33,8 +36,9 @@ class UpdateFacility {
 
   explicit UpdateFacility(Parts parts) : parts_(std::move(parts)) {}
 
-  // Answers null or {version, currentVersion, target, date, body}.
-  void check(std::optional<std::string> target, bridge::Reply reply);
+  // Checks for this build's own target; answers null or
+  // {version, currentVersion, target, date, body}.
+  void check(bridge::Reply reply);
   void download_and_install(std::string window_label, bridge::Reply reply);
   void restart(const bridge::Reply& reply);
 
@@ -42,6 +46,9 @@ class UpdateFacility {
   Parts parts_;
   std::mutex mutex_;
   std::optional<Update> found_;
+  // Numbers the checks as they start: the outcome of one overtaken by a
+  // later check is not kept.
+  unsigned long long checks_started_ = 0;
   bool installing_ = false;
 };
 

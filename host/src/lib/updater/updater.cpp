@@ -1,10 +1,26 @@
 #include "lib/updater/updater.hpp"
 
 #include "lib/updater/install.hpp"
+#include "lib/updater/release_comment.hpp"
 #include "lib/updater/url_policy.hpp"
 #include "lib/updater/version.hpp"
 
 namespace orvane_desktop_lib::updater {
+
+namespace {
+
+// Whether the signature's trusted comment is genuine and describes `update`.
+std::optional<std::string> check_signed_release(const minisign::PublicKey& key, const minisign::Signature& signature,
+                                                const Update& update) {
+  if (auto failure = minisign::verify_trusted_comment(key, signature)) {
+    return "the update's signature does not verify: " + *failure;
+  }
+  auto facts = parse_release_comment(signature.trusted_comment);
+  if (auto* error = std::get_if<std::string>(&facts)) return *error;
+  return check_release_facts(std::get<ReleaseFacts>(facts), update.version, update.target, update.url);
+}
+
+}  // namespace
 
 minisign::Parsed<minisign::PublicKey> Updater::key() const {
   if (settings_.public_key.empty()) {
@@ -15,9 +31,10 @@ minisign::Parsed<minisign::PublicKey> Updater::key() const {
   return key;
 }
 
-CheckResult Updater::check(std::string_view target) const {
+CheckResult Updater::check() const {
   // Without a usable key nothing found could be installed: say so at once.
-  if (auto k = key(); std::holds_alternative<std::string>(k)) return std::get<std::string>(k);
+  auto k = key();
+  if (auto* error = std::get_if<std::string>(&k)) return *error;
   if (auto refused = check_download_url(settings_.endpoint)) return *refused;
   auto current = parse_version(settings_.current_version);
   if (!current) return "this build's version \"" + settings_.current_version + "\" is not a semantic version";
@@ -29,15 +46,18 @@ CheckResult Updater::check(std::string_view target) const {
   const auto& m = std::get<Manifest>(manifest);
 
   if (compare(*parse_version(m.version), *current) != std::strong_ordering::greater) return std::optional<Update>{};
-  auto entry = m.platforms.find(target);
+  auto entry = m.platforms.find(settings_.target);
   if (entry == m.platforms.end()) return std::optional<Update>{};
   if (auto refused = check_download_url(entry->second.url)) return *refused;
-  if (auto signature = minisign::parse_signature(entry->second.signature);
-      std::holds_alternative<std::string>(signature)) {
-    return "the update's signature is unusable: " + std::get<std::string>(signature);
+  auto signature = minisign::parse_signature(entry->second.signature);
+  if (auto* error = std::get_if<std::string>(&signature)) return "the update's signature is unusable: " + *error;
+  Update update{m.version, settings_.current_version, settings_.target, entry->second.url, entry->second.signature,
+                m.notes, m.pub_date};
+  if (auto refused = check_signed_release(std::get<minisign::PublicKey>(k), std::get<minisign::Signature>(signature),
+                                          update)) {
+    return *refused;
   }
-  return std::optional<Update>{Update{m.version, settings_.current_version, std::string(target), entry->second.url,
-                                      entry->second.signature, m.notes, m.pub_date}};
+  return std::optional<Update>{std::move(update)};
 }
 
 std::optional<std::string> Updater::download_and_install(const Update& update, const ReportDownload& report) const {
@@ -46,6 +66,15 @@ std::optional<std::string> Updater::download_and_install(const Update& update, c
   if (auto refused = check_download_url(update.url)) return *refused;
   auto signature = minisign::parse_signature(update.signature);
   if (auto* error = std::get_if<std::string>(&signature)) return "the update's signature is unusable: " + *error;
+  // Checked again here: an Update can be made without a check, and the
+  // target must be this build's whatever the Update says.
+  if (update.target != settings_.target) {
+    return "the update is for " + update.target + ", not for this platform (" + settings_.target + ")";
+  }
+  if (auto refused = check_signed_release(std::get<minisign::PublicKey>(k), std::get<minisign::Signature>(signature),
+                                          update)) {
+    return *refused;
+  }
 
   auto body = http_.get(update.url, report);
   if (auto* error = std::get_if<std::string>(&body)) return "could not download the update: " + *error;

@@ -42,6 +42,9 @@ struct UpdaterSettings {
   std::string public_key;  // empty: every update is refused
   std::string current_version;
   std::string executable_path;  // the program an installation replaces
+  // The manifest entry this build installs from. It is the build's own and
+  // never a page's choice: another platform's artifact cannot run here.
+  std::string target = std::string(kDefaultTarget);
 };
 
 // An update the manifest offers for one target, not yet downloaded.
@@ -62,13 +65,16 @@ class Updater {
  public:
   Updater(UpdaterSettings settings, HttpClient& http) : settings_(std::move(settings)), http_(http) {}
 
-  // Reads the manifest and offers its release for `target` when it is
-  // strictly newer than this build. A manifest without that target offers
-  // nothing.
-  CheckResult check(std::string_view target = kDefaultTarget) const;
+  // Reads the manifest and offers its release for this build's target when
+  // it is strictly newer than this build. A manifest without that target
+  // offers nothing. A release whose signed comment does not name the
+  // manifest's version (and target and file, where it names them) is
+  // refused: the manifest alone could pass an older build off as newer.
+  CheckResult check() const;
 
-  // Downloads the update, verifies its signature and only then replaces the
-  // program. Empty on success; otherwise why not, with the program untouched.
+  // Downloads the update, verifies its signature and what the signature says
+  // about the release, and only then replaces the program. Empty on success;
+  // otherwise why not, with the program untouched.
   std::optional<std::string> download_and_install(const Update& update, const ReportDownload& report) const;
 
   const UpdaterSettings& settings() const { return settings_; }

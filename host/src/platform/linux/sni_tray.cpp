@@ -1,9 +1,7 @@
 #include "platform/linux/sni_tray.hpp"
 
-#include "platform/linux/tray_icon_png.hpp"
-
-#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gio/gio.h>
+#include <gtk/gtk.h>
 #include <libdbusmenu-glib/menuitem.h>
 #include <libdbusmenu-glib/server.h>
 #include <unistd.h>
@@ -27,13 +25,16 @@ constexpr const char* kIntrospection = R"xml(
     <property name="Title" type="s" access="read"/>
     <property name="Status" type="s" access="read"/>
     <property name="WindowId" type="i" access="read"/>
+    <property name="IconThemePath" type="s" access="read"/>
     <property name="IconName" type="s" access="read"/>
+    <property name="IconAccessibleDesc" type="s" access="read"/>
     <property name="IconPixmap" type="a(iiay)" access="read"/>
     <property name="OverlayIconName" type="s" access="read"/>
     <property name="OverlayIconPixmap" type="a(iiay)" access="read"/>
     <property name="AttentionIconName" type="s" access="read"/>
     <property name="AttentionIconPixmap" type="a(iiay)" access="read"/>
     <property name="AttentionMovieName" type="s" access="read"/>
+    <property name="AttentionAccessibleDesc" type="s" access="read"/>
     <property name="ToolTip" type="(sa(iiay)ss)" access="read"/>
     <property name="ItemIsMenu" type="b" access="read"/>
     <property name="Menu" type="o" access="read"/>
@@ -45,6 +46,9 @@ constexpr const char* kIntrospection = R"xml(
     <method name="Scroll"><arg name="delta" type="i" direction="in"/><arg name="orientation" type="s" direction="in"/></method>
     <signal name="NewTitle"/>
     <signal name="NewIcon"/>
+    <signal name="NewIconThemePath"><arg name="icon_theme_path" type="s"/></signal>
+    <signal name="NewAttentionIcon"/>
+    <signal name="NewOverlayIcon"/>
     <signal name="NewToolTip"/>
     <signal name="NewStatus"><arg name="status" type="s"/></signal>
     <signal name="XAyatanaNewLabel"><arg name="label" type="s"/><arg name="guide" type="s"/></signal>
@@ -56,40 +60,17 @@ GDBusInterfaceInfo* item_interface() {
   return node != nullptr ? node->interfaces[0] : nullptr;
 }
 
-TrayPixmap decode_icon() {
-  TrayPixmap pixmap;
-  GInputStream* stream = g_memory_input_stream_new_from_data(kTrayIconPng, static_cast<gssize>(kTrayIconPngSize), nullptr);
-  GdkPixbuf* decoded = gdk_pixbuf_new_from_stream(stream, nullptr, nullptr);
-  g_object_unref(stream);
-  if (decoded == nullptr) return pixmap;
-  GdkPixbuf* rgba = gdk_pixbuf_add_alpha(decoded, FALSE, 0, 0, 0);
-  g_object_unref(decoded);
-  if (rgba == nullptr) return pixmap;
-  pixmap.width = gdk_pixbuf_get_width(rgba);
-  pixmap.height = gdk_pixbuf_get_height(rgba);
-  int stride = gdk_pixbuf_get_rowstride(rgba);
-  const guchar* pixels = gdk_pixbuf_read_pixels(rgba);
-  pixmap.argb.reserve(static_cast<std::size_t>(pixmap.width * pixmap.height * 4));
-  for (int row = 0; row < pixmap.height; ++row) {
-    for (int column = 0; column < pixmap.width; ++column) {
-      const guchar* pixel = pixels + row * stride + column * 4;
-      pixmap.argb.insert(pixmap.argb.end(), {pixel[3], pixel[0], pixel[1], pixel[2]});
-    }
-  }
-  g_object_unref(rgba);
-  return pixmap;
-}
-
-GVariant* pixmaps(bool with_icon) {
+GVariant* pixmaps(const std::vector<TrayPixmap>& images) {
   GVariantBuilder builder;
   g_variant_builder_init(&builder, G_VARIANT_TYPE("a(iiay)"));
-  const TrayPixmap& icon = tray_icon();
-  if (with_icon && !icon.argb.empty()) {
-    GVariant* bytes = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, icon.argb.data(), icon.argb.size(), 1);
-    g_variant_builder_add(&builder, "(ii@ay)", icon.width, icon.height, bytes);
+  for (const auto& image : images) {
+    GVariant* bytes = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, image.argb.data(), image.argb.size(), 1);
+    g_variant_builder_add(&builder, "(ii@ay)", image.width, image.height, bytes);
   }
   return g_variant_builder_end(&builder);
 }
+
+void on_color_scheme_changed(GObject*, GParamSpec*, gpointer data) { static_cast<SniTray*>(data)->refresh_artwork(); }
 
 // dbusmenu reads "_" as the mark of an access key; a literal one is doubled.
 std::string menu_label(const std::string& text) {
@@ -122,10 +103,7 @@ void on_menu_item_activated(DbusmenuMenuitem* item, guint, gpointer data) {
 
 }  // namespace
 
-const TrayPixmap& tray_icon() {
-  static const TrayPixmap icon = decode_icon();
-  return icon;
-}
+GDBusInterfaceInfo* SniTray::interface_info() { return item_interface(); }
 
 SniTray::SniTray(GDBusConnection* connection, std::string item_id)
     : connection_(connection), item_id_(std::move(item_id)) {
@@ -135,6 +113,11 @@ SniTray::SniTray(GDBusConnection* connection, std::string item_id)
 }
 
 SniTray::~SniTray() {
+  if (GtkSettings* settings = gtk_settings_get_default()) {
+    for (auto handler : settings_handlers_) {
+      if (handler != 0) g_signal_handler_disconnect(settings, handler);
+    }
+  }
   if (watcher_watch_ != 0) g_bus_unwatch_name(watcher_watch_);
   if (name_owner_ != 0) g_bus_unown_name(name_owner_);
   if (registration_ != 0) g_dbus_connection_unregister_object(connection_, registration_);
@@ -154,6 +137,14 @@ Failure SniTray::start() {
     return "could not export the tray item: " + text;
   }
   menu_ = dbusmenu_server_new(kMenuPath);
+  refresh_artwork();
+  // A desktop switched between light and dark gets the icon drawn for it.
+  if (GtkSettings* settings = gtk_settings_get_default()) {
+    settings_handlers_[0] = g_signal_connect(settings, "notify::gtk-application-prefer-dark-theme",
+                                             G_CALLBACK(on_color_scheme_changed), this);
+    settings_handlers_[1] =
+        g_signal_connect(settings, "notify::gtk-theme-name", G_CALLBACK(on_color_scheme_changed), this);
+  }
 
   name_owner_ = g_bus_own_name_on_connection(
       connection_, bus_name_.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE,
@@ -194,6 +185,18 @@ void SniTray::register_with_watcher() {
       nullptr);
 }
 
+void SniTray::refresh_artwork() {
+  auto scheme = tray::choose_color_scheme(read_color_scheme_hints(connection_));
+  bool first = artwork_.pixmaps.empty() && artwork_.theme_path.empty();
+  if (!first && scheme == artwork_.scheme) return;
+  artwork_ = prepare_tray_artwork(scheme, tray_icon_theme_folder());
+  if (first) return;
+  emit("NewIconThemePath", g_variant_new("(s)", artwork_.theme_path.c_str()));
+  emit("NewIcon", nullptr);
+}
+
+// Every property a panel may ask for has an answer: some panels give up on
+// an item, or log and draw nothing, when one is missing.
 GVariant* SniTray::property(const std::string& name) const {
   if (name == "Category") return g_variant_new_string("ApplicationStatus");
   if (name == "Id") return g_variant_new_string(item_id_.c_str());
@@ -201,12 +204,20 @@ GVariant* SniTray::property(const std::string& name) const {
   if (name == "XAyatanaLabelGuide") return g_variant_new_string("0:00:00");
   if (name == "Status") return g_variant_new_string(status_.c_str());
   if (name == "WindowId") return g_variant_new_int32(0);
-  if (name == "IconPixmap") return pixmaps(true);
-  if (name == "OverlayIconPixmap" || name == "AttentionIconPixmap") return pixmaps(false);
-  if (name == "IconName" || name == "OverlayIconName" || name == "AttentionIconName" || name == "AttentionMovieName") {
+  if (name == "IconThemePath") return g_variant_new_string(artwork_.theme_path.c_str());
+  // Named only when the folder that holds it was written; otherwise a panel
+  // would look for it in the system's themes and find nothing.
+  if (name == "IconName") {
+    return g_variant_new_string(artwork_.theme_path.empty() ? "" : std::string(tray::kTrayIconName).c_str());
+  }
+  if (name == "IconPixmap") return pixmaps(artwork_.pixmaps);
+  if (name == "OverlayIconPixmap" || name == "AttentionIconPixmap") return pixmaps({});
+  if (name == "OverlayIconName" || name == "AttentionIconName" || name == "AttentionMovieName" ||
+      name == "AttentionAccessibleDesc") {
     return g_variant_new_string("");
   }
-  if (name == "ToolTip") return g_variant_new("(s@a(iiay)ss)", "", pixmaps(false), tooltip_.c_str(), "");
+  if (name == "IconAccessibleDesc") return g_variant_new_string(tooltip_.c_str());
+  if (name == "ToolTip") return g_variant_new("(s@a(iiay)ss)", "", pixmaps({}), tooltip_.c_str(), "");
   if (name == "ItemIsMenu") return g_variant_new_boolean(FALSE);
   if (name == "Menu") return g_variant_new_object_path(kMenuPath);
   return nullptr;
@@ -230,7 +241,7 @@ void SniTray::set_tooltip(const std::string& tooltip) {
 }
 
 bool SniTray::set_image() {
-  if (tray_icon().argb.empty()) return false;
+  if (artwork_.pixmaps.empty() && artwork_.theme_path.empty()) return false;
   emit("NewIcon", nullptr);
   return true;
 }

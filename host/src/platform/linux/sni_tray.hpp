@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/linux/tray_artwork_files.hpp"
 #include "platform/platform.hpp"
 
 #include <cstdint>
@@ -12,26 +13,18 @@ typedef struct _GDBusConnection GDBusConnection;
 typedef struct _DbusmenuServer DbusmenuServer;
 typedef struct _DbusmenuMenuitem DbusmenuMenuitem;
 typedef struct _GVariant GVariant;
+typedef struct _GDBusInterfaceInfo GDBusInterfaceInfo;
 
 namespace orvane_desktop_lib::platform::linux_desktop {
-
-// One icon image in the StatusNotifierItem pixmap format: ARGB32 pixels,
-// each in network byte order.
-struct TrayPixmap {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> argb;
-};
-
-// Decodes the tray PNG embedded in the executable, once; an image that does
-// not decode gives an empty pixmap (no image).
-const TrayPixmap& tray_icon();
 
 // A StatusNotifierItem exported on the session bus with a com.canonical.dbusmenu
 // menu. `ItemIsMenu` is false, so the panel reports a left click as
 // Activate(x, y) and opens the menu itself on a right click. The item
 // registers with org.kde.StatusNotifierWatcher whenever one appears on the
-// bus, so a panel started later or restarted finds it. Main thread only.
+// bus, so a panel started later or restarted finds it. Its icon is a
+// symbolic icon in a private icon-theme folder (IconThemePath, IconName),
+// with pixmaps of it for the desktop's colour scheme (IconPixmap); both
+// follow the GTK settings when they change. Main thread only.
 class SniTray final : public Tray {
  public:
   SniTray(GDBusConnection* connection, std::string item_id);
@@ -41,6 +34,11 @@ class SniTray final : public Tray {
 
   // Exports the item and owns its bus name; the error text otherwise.
   Failure start();
+
+  // The D-Bus interface the item exports: every property and signal of a
+  // StatusNotifierItem that panels ask for.
+  static GDBusInterfaceInfo* interface_info();
+  const TrayArtwork& artwork() const { return artwork_; }
 
   void set_title(const std::string& title) override;
   void set_tooltip(const std::string& tooltip) override;
@@ -56,6 +54,9 @@ class SniTray final : public Tray {
   void watcher_appeared();
   void name_acquired();
   GVariant* property(const std::string& name) const;
+  // Draws the icon for the desktop's current colour scheme and tells the
+  // panel when that changed it.
+  void refresh_artwork();
 
  private:
   void emit(const char* signal, GVariant* parameters);
@@ -75,6 +76,8 @@ class SniTray final : public Tray {
   std::string title_;
   std::string tooltip_;
   std::string status_ = "Active";
+  TrayArtwork artwork_;
+  unsigned long settings_handlers_[2] = {0, 0};
   std::function<void(const std::string&)> menu_handler_;
   std::function<void(const TrayClick&)> click_handler_;
 };

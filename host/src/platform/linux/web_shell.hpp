@@ -38,6 +38,11 @@ class WebShell final : public WindowShell, public EventTransport {
   AppWindow& create_window(GtkApplication* app, const startup::WindowLayout& layout);
   // A close request on the window hides it instead of destroying it.
   void hide_on_close(AppWindow& window);
+  // Told the label of a window whose view begins to load a page (at start,
+  // on a reload): whatever the previous page listened to is gone.
+  void on_page_started(std::function<void(std::string_view window)> handler) {
+    on_page_started_ = std::move(handler);
+  }
 
   AppWindow* find(std::string_view label) override;
   void emit(EventTarget target, std::string event, nlohmann::json payload) override;
@@ -50,6 +55,7 @@ class WebShell final : public WindowShell, public EventTransport {
   std::string content_security_policy_;
   Opener& opener_;
   MessageSink on_message_;
+  std::function<void(std::string_view window)> on_page_started_;
   WebKitWebContext* context_ = nullptr;
   std::vector<std::unique_ptr<WebWindow>> windows_;
 };

@@ -1,5 +1,5 @@
 import { http, HttpResponse } from "msw";
-import { ApiError, apiRequest, requestAndNotify, signInNavigation } from "./client";
+import { ApiError, apiRequest, OfflineError, requestAndNotify, signInNavigation } from "./client";
 import { getMe } from "./auth";
 import { apiErrorFromReply } from "./errors";
 import { clearSession, getSession } from "../session/session";
@@ -82,8 +82,7 @@ describe("apiRequest", () => {
 
   it.each([
     ["the renewal is refused", () => HttpResponse.json({ error: "no cookie" }, { status: 401 })],
-    ["the renewal reply is malformed", () => HttpResponse.json({ access_token: "x", user: { id: 5 } })],
-    ["the renewal fails on the network", () => HttpResponse.error()],
+    ["the renewal names a refusal code", () => HttpResponse.json({ error: "No session", code: "NO_SESSION" }, { status: 400 })],
   ])("ends the session and goes to sign-in when %s", async (_, refresh) => {
     signIn("stale");
     server.use(
@@ -93,6 +92,21 @@ describe("apiRequest", () => {
     await expect(apiRequest("/me-only")).rejects.toThrow("Session expired");
     expect(getSession()).toBeNull();
     expect(go).toHaveBeenCalledTimes(1);
+  });
+
+  it.each([
+    ["the renewal reply is malformed", () => HttpResponse.json({ access_token: "x", user: { id: 5 } })],
+    ["the renewal fails on the network", () => HttpResponse.error()],
+    ["the Service fails the renewal", () => new HttpResponse(null, { status: 503 })],
+  ])("keeps the session and reports being offline when %s", async (_, refresh) => {
+    signIn("stale");
+    server.use(
+      http.post(`${API}/auth/refresh`, refresh),
+      http.get(`${API}/me-only`, () => new HttpResponse(null, { status: 401 })),
+    );
+    await expect(apiRequest("/me-only")).rejects.toBeInstanceOf(OfflineError);
+    expect(getSession()?.accessToken).toBe("stale");
+    expect(go).not.toHaveBeenCalled();
   });
 
   it("does not try to renew without a session", async () => {

@@ -6,9 +6,9 @@ import { refreshSessionOnce } from "../session/renewal";
 import { clearSession } from "../session/session";
 import { getActiveTokenProvider } from "../session/tokenProviders";
 import { notifyTimeEntriesChanged } from "../timeEntriesSignal";
-import { apiErrorFromReply } from "./errors";
+import { apiErrorFromReply, OfflineError } from "./errors";
 
-export { ApiError } from "./errors";
+export { ApiError, OfflineError } from "./errors";
 
 export interface RequestOptions {
   method?: string;
@@ -53,7 +53,11 @@ async function send(path: string, options: RequestOptions, isRetry: boolean): Pr
   });
 
   if (response.status === 401 && !isRetry) {
-    if (await refreshSessionOnce()) return send(path, options, true);
+    const renewal = await refreshSessionOnce();
+    if (renewal === "renewed") return send(path, options, true);
+    // Only a refused renewal ends the session; one that could not be done
+    // now keeps every token and leaves the next call to try again.
+    if (renewal === "unavailable") throw new OfflineError();
     try {
       await provider.clear();
     } catch {

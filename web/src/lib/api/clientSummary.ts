@@ -20,11 +20,13 @@ export const clientSummarySchema = z.looseObject({
   commercialSetupIncompleteCount: optionalCount,
   oldestAuthorisationRequestAt: optionalInstant,
   oldestOpenBudgetRequestAt: optionalInstant,
-  invoiceableAuthoritative: z.boolean(),
+  // The money and invoice figures reach only people who may see money: the
+  // Service leaves them out for everyone else.
+  invoiceableAuthoritative: z.optional(z.boolean()),
   invoiceableByCurrency: z.optional(z.nullable(z.array(moneyByCurrencySchema))),
-  uninvoicedByCurrency: z.array(moneyByCurrencySchema),
-  sentUnpaidByCurrency: z.array(moneyByCurrencySchema),
-  sentUnpaidInvoiceCount: z.number(),
+  uninvoicedByCurrency: z.optional(z.array(moneyByCurrencySchema)),
+  sentUnpaidByCurrency: z.optional(z.array(moneyByCurrencySchema)),
+  sentUnpaidInvoiceCount: z.optional(z.number()),
   lastActivityAt: optionalInstant,
 });
 export type ClientSummary = z.infer<typeof clientSummarySchema>;

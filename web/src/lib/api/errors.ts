@@ -18,6 +18,23 @@ export class ApiError extends Error {
   }
 }
 
+export const OFFLINE_MESSAGE = "Offline — your session could not be renewed just now. It will be tried again.";
+
+/**
+ * A call that could not be made because the session could not be renewed
+ * for a reason that may pass (no network, a Service in trouble, a keychain
+ * that did not answer). Nothing was cleared; the next call tries again. It
+ * is a TypeError, like the one fetch throws without a network, so callers
+ * that treat a lost connection as "offline" (and keep queued work) treat
+ * this the same way.
+ */
+export class OfflineError extends TypeError {
+  constructor(message: string = OFFLINE_MESSAGE) {
+    super(message);
+    this.name = "OfflineError";
+  }
+}
+
 function asRecord(value: unknown): Record<string, unknown> | undefined {
   return value !== null && typeof value === "object" && !Array.isArray(value)
     ? (value as Record<string, unknown>)

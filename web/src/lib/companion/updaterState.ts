@@ -46,7 +46,9 @@ export function nextUpdateState(state: CompanionUpdateState, event: CompanionUpd
       return { kind: "available", version: event.version };
     case "check-none":
     case "check-failed":
-      return state.kind === "checking" ? IDLE_UPDATE_STATE : state;
+      // An offer ends with a check that does not confirm it: the host will
+      // install only what its latest check found.
+      return state.kind === "checking" || state.kind === "available" ? IDLE_UPDATE_STATE : state;
     case "install-began":
       return { kind: "downloading", version: event.version, downloaded: 0, contentLength: 0 };
     case "install-progress":

@@ -185,6 +185,57 @@ describe("installing", () => {
   });
 });
 
+describe("a withdrawn update", () => {
+  it("is no longer offered once a check finds none, and its snoozed install is cancelled", async () => {
+    fake = installFakeUpdater({ version: "1.5.0" });
+    const { result } = mount();
+    await waitFor(() => expect(result.current.promptOpen).toBe(true));
+
+    // Withdrawn while the prompt is open: the prompt goes with it.
+    fake.offer(null);
+    await pass(HOUR);
+    await waitFor(() => expect(fake.checks).toHaveLength(2));
+    await waitFor(() => expect(result.current.state).toEqual({ kind: "idle" }));
+    expect(result.current.promptOpen).toBe(false);
+
+    // Published again and snoozed, then withdrawn before the snooze runs out.
+    fake.offer({ version: "1.5.0" });
+    await pass(HOUR);
+    await waitFor(() => expect(result.current.promptOpen).toBe(true));
+    act(() => result.current.snooze());
+    fake.offer(null);
+    await pass(HOUR);
+    await waitFor(() => expect(fake.checks).toHaveLength(4));
+    await waitFor(() => expect(result.current.state).toEqual({ kind: "idle" }));
+    expect(stored(UPDATE_STORAGE_KEYS.autoAt)).toBeNull();
+    await pass(UPDATE_SNOOZE_MS);
+    expect(fake.installs()).toBe(0);
+    expect(result.current.promptOpen).toBe(false);
+  });
+
+  it("after a failed check waits for one that finds it again, which keeps the snooze", async () => {
+    spyConsole("debug");
+    fake = installFakeUpdater({ version: "1.5.0" });
+    localStorage.setItem(UPDATE_STORAGE_KEYS.autoAt, String(Date.now() + 90 * 60_000));
+    const { result } = mount();
+    await waitFor(() => expect(result.current.state.kind).toBe("available"));
+
+    // The host dropped what it found when its check failed: nothing to install at the snooze time.
+    fake.offer(new Error("manifest could not be fetched"));
+    await pass(HOUR);
+    await waitFor(() => expect(result.current.state).toEqual({ kind: "idle" }));
+    await pass(HOUR / 2);
+    expect(fake.installs()).toBe(0);
+    expect(stored(UPDATE_STORAGE_KEYS.autoAt)).not.toBeNull();
+
+    // Found again after the snooze time: it installs without asking.
+    fake.offer({ version: "1.5.0" });
+    await pass(HOUR / 2);
+    await waitFor(() => expect(fake.installs()).toBe(1));
+    expect(result.current.promptOpen).toBe(false);
+  });
+});
+
 describe("after unmount", () => {
   it("drops a late check result", async () => {
     fake = installFakeUpdater({ version: "1.5.0" });

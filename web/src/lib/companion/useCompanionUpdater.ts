@@ -111,6 +111,22 @@ export function useCompanionUpdater(options: CompanionUpdaterOptions = {}): Comp
     [cancelScheduled, install],
   );
 
+  // The host installs only what its latest check found, so an offer the
+  // latest check did not confirm is dropped here too: a scheduled install
+  // would fail, and the button and prompt would offer what cannot come. A
+  // check that found none means the update was withdrawn, and its snooze
+  // goes with it (a later release is offered afresh); a failed check keeps
+  // the snooze time, so a later check that finds the update again honours it.
+  const dropOffer = useCallback(
+    (withdrawn: boolean) => {
+      cancelScheduled();
+      foundVersion.current = null;
+      setPromptOpen(false);
+      if (withdrawn) settings.current.storage.remove(UPDATE_STORAGE_KEYS.autoAt);
+    },
+    [cancelScheduled],
+  );
+
   const offer = useCallback(() => {
     const { clock, storage } = settings.current;
     const action = actionWhenAvailable(readMoment(storage, UPDATE_STORAGE_KEYS.autoAt), clock());
@@ -148,11 +164,13 @@ export function useCompanionUpdater(options: CompanionUpdaterOptions = {}): Comp
           dispatch({ type: "check-found", version: update.version });
           offer();
         } else {
+          dropOffer(true);
           dispatch({ type: "check-none" });
         }
       } catch (failure) {
         if (!active) return;
         console.debug("[updater] check failed", failure);
+        if (!installing.current) dropOffer(false);
         dispatch({ type: "check-failed" });
       } finally {
         checking = false;
@@ -166,7 +184,7 @@ export function useCompanionUpdater(options: CompanionUpdaterOptions = {}): Comp
       active = false;
       clearInterval(hourly);
     };
-  }, [supported, dispatch, offer]);
+  }, [supported, dispatch, offer, dropOffer]);
 
   const snooze = useCallback(() => {
     const { clock, storage } = settings.current;

@@ -93,6 +93,8 @@ export const hostWindow = {
   hide: () => hostFacility<null>("window.hide"),
   startDragging: () => hostFacility<null>("window.start_dragging"),
   setTitle: (title: string) => hostFacility<null>("window.set_title", { title }),
+  /** The label of the window this page is in ("main", "popover"). */
+  label: () => hostFacility<string>("window.label"),
 };
 
 export const hostApp = {

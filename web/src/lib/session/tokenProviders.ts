@@ -2,11 +2,12 @@
 // holds the token and a cookie renews it; inside the desktop host the tokens
 // live in the keychain and a rotating refresh token renews them.
 import * as z from "zod/mini";
-import { serviceBaseUrl } from "../config";
 import { deviceDisplayName, installationId } from "../desktop/installation";
 import { isDesktopHost } from "../host/bridge";
 import { ORG_ROLES, sessionUserSchema, weekdaySchema, type SessionOrg, type SessionUser } from "../types";
-import { getSecureStore } from "./secureStore";
+import { renewalLock, type RenewalLock } from "./renewalLock";
+import { postRenewal } from "./renewalRequest";
+import { getSecureStore, type SecureStore } from "./secureStore";
 import { clearSession, getSession } from "./session";
 
 export interface RenewedSession {
@@ -15,10 +16,24 @@ export interface RenewedSession {
   org: SessionOrg;
 }
 
+/**
+ * How a renewal ended. "adopted": another window renewed while this one
+ * waited, and this provider now holds that window's access token.
+ * "refused": the Service will never accept the credential again (or there is
+ * none), so the session is over. "unavailable": something that may pass (no
+ * network, a Service in trouble, a keychain that did not answer); the
+ * tokens are kept for the next try.
+ */
+export type RenewalOutcome =
+  | { status: "renewed"; session: RenewedSession }
+  | { status: "adopted" }
+  | { status: "refused" }
+  | { status: "unavailable" };
+
 export interface TokenProvider {
   kind: "web" | "native";
   getAccessToken(): Promise<string | undefined>;
-  refresh(): Promise<RenewedSession | undefined>;
+  refresh(): Promise<RenewalOutcome>;
   clear(): Promise<void>;
 }
 
@@ -55,16 +70,8 @@ function sessionOrgFrom(org: z.infer<typeof replyOrgSchema>): SessionOrg {
   return result;
 }
 
-async function postJson(path: string, body: unknown): Promise<unknown> {
-  const response = await fetch(`${serviceBaseUrl()}${path}`, {
-    method: "POST",
-    credentials: "include",
-    headers: body === undefined ? {} : { "Content-Type": "application/json" },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  if (!response.ok) return undefined;
-  return response.json();
-}
+const REFUSED: RenewalOutcome = { status: "refused" };
+const UNAVAILABLE: RenewalOutcome = { status: "unavailable" };
 
 export const webTokenProvider: TokenProvider = {
   kind: "web",
@@ -73,26 +80,75 @@ export const webTokenProvider: TokenProvider = {
   },
   async refresh() {
     // The refresh cookie alone identifies the browser; no token header.
-    const parsed = webRefreshReplySchema.safeParse(await postJson("/auth/refresh", undefined));
-    if (!parsed.success) return undefined;
+    const reply = await postRenewal("/auth/refresh");
+    if (reply.kind !== "answered") return reply.kind === "refused" ? REFUSED : UNAVAILABLE;
+    const parsed = webRefreshReplySchema.safeParse(reply.body);
+    if (!parsed.success) return UNAVAILABLE;
     const { access_token, user, org } = parsed.data;
-    return { accessToken: access_token, user, org: sessionOrgFrom(org) };
+    return { status: "renewed", session: { accessToken: access_token, user, org: sessionOrgFrom(org) } };
   },
   async clear() {
     clearSession();
   },
 };
 
-export function createNativeTokenProvider(initialAccessToken?: string): TokenProvider {
-  let accessToken = initialAccessToken;
-  let loaded = initialAccessToken !== undefined;
+export interface NativeProviderOptions {
+  initialAccessToken?: string;
+  store?: SecureStore;
+  lock?: RenewalLock;
+}
+
+/**
+ * The desktop host's provider. The refresh token rotates on every renewal
+ * and the Service ends the session when a used one comes back, so renewal is
+ * one flight across every window: read, renew and store happen under a lock
+ * the windows share, and a window that waited on it takes the pair the
+ * other window stored instead of renewing with the token it read before.
+ */
+export function createNativeTokenProvider(options: NativeProviderOptions = {}): TokenProvider {
+  const store = () => options.store ?? getSecureStore();
+  const lock = () => options.lock ?? renewalLock();
+  let accessToken = options.initialAccessToken;
+  let loaded = options.initialAccessToken !== undefined;
+
+  const holdToken = (token: string) => {
+    accessToken = token;
+    loaded = true;
+  };
+
+  async function renew(refreshToken: string): Promise<RenewalOutcome> {
+    const body: Record<string, string> = {
+      refresh_token: refreshToken,
+      installation_id: installationId(),
+    };
+    const deviceName = await deviceDisplayName();
+    if (deviceName) body.device_name = deviceName;
+    const reply = await postRenewal("/auth/native/refresh", body);
+    if (reply.kind !== "answered") return reply.kind === "refused" ? REFUSED : UNAVAILABLE;
+    const parsed = nativeRefreshReplySchema.safeParse(reply.body);
+    if (!parsed.success) return UNAVAILABLE;
+    const renewed = parsed.data;
+    try {
+      // Both tokens rotate: the old refresh token is no longer valid.
+      await store().set(ACCESS_TOKEN_KEY, renewed.access_token);
+      await store().set(REFRESH_TOKEN_KEY, renewed.refresh_token);
+    } catch {
+      return UNAVAILABLE;
+    }
+    holdToken(renewed.access_token);
+    return {
+      status: "renewed",
+      session: { accessToken: renewed.access_token, user: renewed.user, org: sessionOrgFrom(renewed.org) },
+    };
+  }
+
   return {
     kind: "native",
     async getAccessToken() {
       if (!loaded) {
         loaded = true;
         try {
-          accessToken = await getSecureStore().get(ACCESS_TOKEN_KEY);
+          accessToken = await store().get(ACCESS_TOKEN_KEY);
         } catch {
           accessToken = undefined;
         }
@@ -100,30 +156,36 @@ export function createNativeTokenProvider(initialAccessToken?: string): TokenPro
       return accessToken;
     },
     async refresh() {
-      const store = getSecureStore();
-      const refreshToken = await store.get(REFRESH_TOKEN_KEY);
-      if (!refreshToken) return undefined;
-      const body: Record<string, string> = {
-        refresh_token: refreshToken,
-        installation_id: installationId(),
-      };
-      const deviceName = await deviceDisplayName();
-      if (deviceName) body.device_name = deviceName;
-      const parsed = nativeRefreshReplySchema.safeParse(await postJson("/auth/native/refresh", body));
-      if (!parsed.success) return undefined;
-      const reply = parsed.data;
-      // Both tokens rotate: the old refresh token is no longer valid.
-      await store.set(ACCESS_TOKEN_KEY, reply.access_token);
-      await store.set(REFRESH_TOKEN_KEY, reply.refresh_token);
-      accessToken = reply.access_token;
-      loaded = true;
-      return { accessToken: reply.access_token, user: reply.user, org: sessionOrgFrom(reply.org) };
+      let before: string | undefined;
+      try {
+        before = await store().get(REFRESH_TOKEN_KEY);
+      } catch {
+        return UNAVAILABLE;
+      }
+      return lock().run(async () => {
+        try {
+          const current = await store().get(REFRESH_TOKEN_KEY);
+          if (!current) return REFUSED;
+          if (current !== before) {
+            // Another window renewed while this one waited: its pair is the
+            // current one, and renewing with the token read before would be
+            // reuse.
+            const stored = await store().get(ACCESS_TOKEN_KEY);
+            if (stored) {
+              holdToken(stored);
+              return { status: "adopted" } as const;
+            }
+          }
+          return await renew(current);
+        } catch {
+          return UNAVAILABLE;
+        }
+      });
     },
     async clear() {
       accessToken = undefined;
       loaded = true;
-      const store = getSecureStore();
-      await Promise.allSettled([store.delete(ACCESS_TOKEN_KEY), store.delete(REFRESH_TOKEN_KEY)]);
+      await Promise.allSettled([store().delete(ACCESS_TOKEN_KEY), store().delete(REFRESH_TOKEN_KEY)]);
     },
   };
 }
@@ -149,7 +211,7 @@ export async function storeNativeTokens(accessToken: string, refreshToken: strin
   const store = getSecureStore();
   await store.set(ACCESS_TOKEN_KEY, accessToken);
   await store.set(REFRESH_TOKEN_KEY, refreshToken);
-  nativeProvider = createNativeTokenProvider(accessToken);
+  nativeProvider = createNativeTokenProvider({ initialAccessToken: accessToken });
 }
 
 registerWebTokenProvider(webTokenProvider);

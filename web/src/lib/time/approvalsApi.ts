@@ -1,4 +1,5 @@
-// Weekly timesheet approvals: list, submit a week, approve and reject.
+// Weekly timesheet approvals: list, submit a week, approve and reject, and
+// the names of the people whose weeks are reviewed.
 import * as z from "zod/mini";
 import { apiRequest, jsonBody } from "../api/client";
 
@@ -44,4 +45,21 @@ export async function approveWeek(id: string, note: string): Promise<Approval> {
 export async function rejectWeek(id: string, note: string): Promise<Approval> {
   const reply = await apiRequest(`/approvals/${encodeURIComponent(id)}/reject`, { method: "POST", body: jsonBody({ note: note.trim() }) });
   return approvalSchema.parse(reply);
+}
+
+const memberSchema = z.looseObject({ id: z.optional(z.string()), userId: z.optional(z.string()), name: z.optional(z.nullable(z.string())) });
+
+export interface MemberName {
+  /** The member's user id, which approvals name. */
+  id: string;
+  name: string;
+}
+
+/** Members by user id and name ("—" when the Service gives none); rows without an id are left out. */
+export async function listMemberNames(): Promise<MemberName[]> {
+  const reply = z.array(memberSchema).parse(await apiRequest("/members"));
+  return reply.flatMap((m) => {
+    const id = m.userId ?? m.id;
+    return id ? [{ id, name: m.name ?? "—" }] : [];
+  });
 }

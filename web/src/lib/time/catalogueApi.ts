@@ -49,12 +49,22 @@ export async function listMyProjects(): Promise<ProjectRecord[]> {
   return z.array(projectSchema).parse(await apiRequest("/projects?mine=true&assigned_only=true"));
 }
 
+/** Every project, archived ones included, for names on past time. */
+export async function listAllProjects(): Promise<ProjectRecord[]> {
+  return z.array(projectSchema).parse(await apiRequest("/projects?status=all"));
+}
+
 export async function getProject(id: string): Promise<ProjectRecord> {
   return projectSchema.parse(await apiRequest(`/projects/${encodeURIComponent(id)}`));
 }
 
 export async function listActivities(): Promise<ActivityRecord[]> {
   return z.array(activitySchema).parse(await apiRequest("/tasks"));
+}
+
+/** Every activity, archived ones included, for names on past time. */
+export async function listAllActivities(): Promise<ActivityRecord[]> {
+  return z.array(activitySchema).parse(await apiRequest("/tasks?status=all"));
 }
 
 export async function listPhases(): Promise<PhaseRecord[]> {

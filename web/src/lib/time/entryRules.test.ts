@@ -1,4 +1,5 @@
 import {
+  approvalStatusOn,
   billablePreview,
   elapsedSeconds,
   eligibleActivities,
@@ -120,6 +121,20 @@ describe("lock reasons", () => {
     ["nothing", {}, null, undefined],
   ])("%s", (_name, record, status, expected) => {
     expect(lockReasonOf(record, status)).toBe(expected);
+  });
+
+  it.each([
+    ["the week's first day", "2026-03-02", "approved"],
+    ["its last day, with a time after the date", "2026-03-08T23:00:00", "approved"],
+    ["the day before", "2026-03-01", "pending"],
+    ["the day after", "2026-03-09", undefined],
+  ])("finds the approval of the week holding %s", (_name, date, expected) => {
+    const approvals = [
+      { userId: "other", weekStart: "2026-03-02", status: "rejected" },
+      { userId: "me", weekStart: "2026-02-23", status: "pending" },
+      { userId: "me", weekStart: "2026-03-02", status: "approved" },
+    ];
+    expect(approvalStatusOn(approvals, "me", date)).toBe(expected);
   });
 
   it("shows the lock text for a refused write, else the message, else the fallback", () => {

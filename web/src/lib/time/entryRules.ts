@@ -1,5 +1,6 @@
 // Rules every time-tracking screen shares. Pure: callers pass "now" and the
 // records they loaded.
+import { addDaysIso } from "../format/dates";
 import type { TimeEntry, WorkItem } from "./model";
 
 export const DURATION_HINT = "Enter hours as 5, 5:30, or 5.5";
@@ -47,6 +48,19 @@ export function lockReasonOf(record: Lockable, weekApprovalStatus?: string | nul
   if (record.isBilled) return "expense";
   if (weekApprovalStatus === "approved") return "approval";
   return undefined;
+}
+
+/**
+ * The approval status of the person's week holding `date`: the record whose
+ * seven days from its week start contain the date. Dates compare as text.
+ */
+export function approvalStatusOn(
+  approvals: readonly { userId: string; weekStart: string; status: string }[],
+  userId: string,
+  date: string,
+): string | undefined {
+  const day = date.slice(0, 10);
+  return approvals.find((a) => a.userId === userId && a.weekStart <= day && day <= addDaysIso(a.weekStart, 6))?.status;
 }
 
 /** The lock text for a refused write, else the error's own message, else the screen's fallback. */

@@ -81,10 +81,14 @@ describe("inside the desktop host", () => {
   let emit: (payload: unknown) => void;
   let opened: string[];
   let openFails: boolean;
+  let updateFound: { version: string } | null;
+  let facilityCalls: string[];
 
   beforeEach(() => {
     opened = [];
     openFails = false;
+    updateFound = null;
+    facilityCalls = [];
     const handlers = new Set<(m: HostEventMessage) => void>();
     emit = (payload) => handlers.forEach((h) => h({ event: "native-auth-callback", payload }));
     const bridge: HostBridgeGlobal = {
@@ -94,6 +98,8 @@ describe("inside the desktop host", () => {
         throw new Error(`unknown command: ${name} ${JSON.stringify(args)}`);
       }),
       facility: vi.fn(async (op: string, args: Record<string, unknown>) => {
+        facilityCalls.push(op);
+        if (op === "updater.check") return updateFound;
         if (op === "opener.open_url") {
           if (openFails) throw new Error("no browser");
           opened.push(String(args.url));
@@ -112,6 +118,12 @@ describe("inside the desktop host", () => {
     delete (globalThis as Scope).__VELMORA_HOST__;
     vi.useRealTimers();
   });
+
+  // The panel shown while the browser has the sign-in (the update status
+  // beside it is a live region too).
+  function waitingPanel() {
+    return screen.queryAllByRole("status").find((region) => region.textContent?.startsWith("Finish signing in")) ?? null;
+  }
 
   async function readyButton() {
     const button = await screen.findByRole("button", { name: "Sign in with Smartsheet" });
@@ -139,7 +151,7 @@ describe("inside the desktop host", () => {
     await userEvent.click(button);
 
     expect(screen.getByRole("button", { name: "Signing in…" })).toBeDisabled();
-    expect(screen.getByRole("status")).toHaveTextContent("Finish signing in in your browser, then return to Velmora Time.");
+    expect(waitingPanel()).toHaveTextContent("Finish signing in in your browser, then return to Velmora Time.");
     await waitFor(() => expect(opened).toHaveLength(1));
     expect(opened[0]).toMatch(/^http:\/\/127\.0\.0\.1:8787\/api\/auth\/smartsheet\/start\?region=us&client=desktop&app_challenge=/);
 
@@ -149,6 +161,18 @@ describe("inside the desktop host", () => {
     // Only the person and organisation reach the web storage.
     expect(localStorage.getItem("ov_at")).toBe("keychain");
     expect(localStorage.getItem(NATIVE_PENDING_KEY)).toBeNull();
+  });
+
+  it("checks for updates while signed out and offers what it finds", async () => {
+    updateFound = { version: "1.5.0" };
+    renderAt("/login");
+    expect(await screen.findByRole("dialog", { name: "Update available" })).toHaveTextContent(
+      "A new version (1.5.0) of Velmora Time is ready to install.",
+    );
+    expect(facilityCalls.filter((op) => op === "updater.check")).toHaveLength(1);
+    await userEvent.click(screen.getByRole("button", { name: "Not now" }));
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(screen.getByRole("button", { name: "Sign in with Smartsheet" })).toBeInTheDocument();
   });
 
   it("shows the register-first text for a closed registration and re-enables the button", async () => {
@@ -179,7 +203,7 @@ describe("inside the desktop host", () => {
     await waitFor(() => expect(opened).toHaveLength(1));
     expect(localStorage.getItem(NATIVE_PENDING_KEY)).not.toBeNull();
     await userEvent.click(screen.getByRole("button", { name: "Cancel sign-in" }));
-    expect(screen.queryByRole("status")).toBeNull();
+    expect(waitingPanel()).toBeNull();
     expect(localStorage.getItem(NATIVE_PENDING_KEY)).toBeNull();
     act(() => emit({ code: "late", error: null }));
     expect(screen.queryByText("Track view")).toBeNull();
@@ -197,7 +221,7 @@ describe("inside the desktop host", () => {
     writePendingSignIn({ base: HOST_API, verifier: "v".repeat(43), createdAt: Date.now() });
     renderAt("/login");
     expect(await screen.findByRole("button", { name: "Signing in…" })).toBeDisabled();
-    await waitFor(() => expect(screen.getByRole("status")).toBeInTheDocument());
+    await waitFor(() => expect(waitingPanel()).toBeInTheDocument());
     act(() => emit({ code: null, error: "something_else" }));
     expect(await screen.findByRole("alert")).toHaveTextContent("Smartsheet sign-in failed. Please try again.");
     expect(localStorage.getItem(NATIVE_PENDING_KEY)).toBeNull();

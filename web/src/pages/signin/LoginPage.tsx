@@ -4,6 +4,7 @@
 import { useEffect, useRef, useState, type MouseEvent } from "react";
 import { Navigate, useSearchParams } from "react-router";
 import { BrandMark } from "../../components/BrandMark";
+import { CompanionUpdateFooter } from "../../components/companion/update/CompanionUpdateFooter";
 import { openExternalUrl } from "../../lib/auth/nativeSignIn";
 import { privacyPolicyUrl, supportUrl } from "../../lib/auth/settings";
 import { US_UNAVAILABLE_TEXT } from "../../lib/auth/signInTexts";
@@ -121,14 +122,18 @@ function DesktopSignIn({ initialError }: { initialError: string | null }) {
           </div>
         )}
         {!availability.availability.selfServeSignupEnabled && <p className="signin__note">{DESKTOP_SIGNUP_NOTE}</p>}
-        <nav className="signin__links" aria-label="About Velmora Time">
-          <a href={privacyPolicyUrl()} onClick={(event) => openInSystemBrowser(event, privacyPolicyUrl())}>
-            Privacy policy
-          </a>
-          <a href={supportUrl()} onClick={(event) => openInSystemBrowser(event, supportUrl())}>
-            Support
-          </a>
-        </nav>
+        <div className="signin__footer">
+          <nav className="signin__links" aria-label="About Velmora Time">
+            <a href={privacyPolicyUrl()} onClick={(event) => openInSystemBrowser(event, privacyPolicyUrl())}>
+              Privacy policy
+            </a>
+            <a href={supportUrl()} onClick={(event) => openInSystemBrowser(event, supportUrl())}>
+              Support
+            </a>
+          </nav>
+          {/* Signed out is when a broken build most needs a fix: check here too. */}
+          <CompanionUpdateFooter />
+        </div>
       </div>
     </main>
   );

@@ -12,6 +12,7 @@ import { DisplayedFavouritesDialog } from "../../components/time/DisplayedFavour
 import { useQuickAddShortcuts } from "../../components/time/useQuickAddShortcuts";
 import { CompanionHeader } from "../../components/companion/CompanionHeader";
 import { CompanionFooter } from "../../components/companion/CompanionFooter";
+import { CompanionNotice } from "../../components/companion/CompanionNotice";
 import { IdlePrompt } from "../../components/companion/IdlePrompt";
 import { NotificationWarning } from "../../components/companion/NotificationWarning";
 import { SettingsPanel } from "../../components/companion/SettingsPanel";
@@ -31,6 +32,7 @@ import { useOrgFeatures } from "../../lib/org/OrgFeatureProvider";
 import { useSession } from "../../lib/session/useSession";
 import { currentSurface } from "../../lib/surface";
 import { stopTimer } from "../../lib/time/api";
+import { timerLimitNotice } from "../../lib/time/timerLimit";
 import type { Favourite } from "../../lib/time/model";
 import { buildQuickAddChips, type QuickAddChip } from "../../lib/time/quickAdd";
 import NotYetAvailablePage from "../../app/NotYetAvailablePage";
@@ -41,6 +43,7 @@ import { discardIdleTime, startFavouriteTimer, startTimerFromEntry } from "./tra
 import { useCompanionData } from "./track/useCompanionData";
 import { useCompanionFrame } from "./track/useCompanionFrame";
 import { useDisplayedFavourites } from "./track/useDisplayedFavourites";
+import { useIdlePrompt } from "./track/useIdlePrompt";
 import { useCompanionWrites } from "./track/useCompanionWrites";
 import "./track.css";
 
@@ -71,7 +74,8 @@ function CompanionView() {
   const [managerOpen, setManagerOpen] = useState(false);
   const [formOpen, setFormOpen] = useState(false);
   const [settingsOpen, setSettingsOpen] = useState(false);
-  const [idleSeconds, setIdleSeconds] = useState<number | null>(null);
+  const [notice, setNotice] = useState<string | null>(null);
+  const idle = useIdlePrompt(running?.id);
   const outbox = useOutbox();
 
   useCompanionFrame(capabilities);
@@ -85,7 +89,14 @@ function CompanionView() {
   );
 
   const startFavourite = (favourite: Favourite) => void act(() => startFavouriteTimer(favourite));
-  const stopRunning = useCallback(() => act(stopTimer), [act]);
+  const stopRunning = useCallback(
+    () =>
+      act(async () => {
+        const stopped = await stopTimer();
+        setNotice(timerLimitNotice(stopped));
+      }),
+    [act],
+  );
   const stop = () => void stopRunning();
   const startChip = (chip: QuickAddChip) => {
     const favourite = shown.find((f) => f.id === chip.favouriteId);
@@ -98,8 +109,8 @@ function CompanionView() {
 
   useCompanionHost(
     capabilities.surface,
-    { loaded, recording: !!running, label: runningLabel, displayed: shown },
-    { stopTimer: stop, startFavourite, setIdleSeconds },
+    { loaded, running: running ? { id: running.id, startedAt: running.timerStartedAt ?? null } : null, label: runningLabel, displayed: shown },
+    { stopTimer: stop, startFavourite, setIdleSeconds: idle.offer },
   );
 
   const notification = useTimerNotification(
@@ -114,15 +125,20 @@ function CompanionView() {
     { closeSettings: () => setSettingsOpen(false), closeFavourites: () => setManagerOpen(false), closeEntryForm: () => setFormOpen(false) },
   );
 
-  const discardIdle = async (idle: number) => {
+  const discardIdle = async (seconds: number) => {
     if (!running) return;
-    if (await act(() => discardIdleTime(idle), DISCARD_FALLBACK)) setIdleSeconds(null);
+    const discarded = act(async () => {
+      const stopped = await discardIdleTime(seconds);
+      setNotice(timerLimitNotice(stopped));
+    }, DISCARD_FALLBACK);
+    if (await discarded) idle.dismiss();
   };
 
   const error = writes.error ?? data.loadError;
   return (
     <main className="track-companion" aria-label="Track time">
       <CompanionHeader capabilities={capabilities} recording={!!running} onOpenSettings={() => setSettingsOpen(true)} />
+      <CompanionNotice notice={notice} onDismiss={() => setNotice(null)} />
       {settingsOpen ? (
         <SettingsPanel
           capabilities={capabilities}
@@ -147,8 +163,13 @@ function CompanionView() {
           )}
           <SyncIssuesBanner issues={outbox.issues} onDismiss={outbox.dismissIssues} />
           <NotificationWarning warning={notification.warning} onRetry={notification.retry} onDismiss={notification.dismiss} />
-          {running && idleSeconds !== null && idleSeconds > 0 && (
-            <IdlePrompt idleSeconds={idleSeconds} discarding={busy} onKeep={() => setIdleSeconds(null)} onDiscard={() => void discardIdle(idleSeconds)} />
+          {running && idle.idleSeconds !== null && (
+            <IdlePrompt
+              idleSeconds={idle.idleSeconds}
+              discarding={busy}
+              onKeep={idle.dismiss}
+              onDiscard={() => void discardIdle(idle.idleSeconds ?? 0)}
+            />
           )}
           {features.enabled("companion_pet") && <PetWidget ref={pet} size="companion" timerRunning={!!running} />}
           {running && runningNames && (

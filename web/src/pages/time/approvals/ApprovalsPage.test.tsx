@@ -66,3 +66,45 @@ test.each([
   expect(await within(dialog).findByText(outcome)).toBeInTheDocument();
   expect(within(dialog).getByRole("button", { name: "Next timesheet — Cal" })).toBeInTheDocument();
 });
+
+test("a slow answer for one person's week never lands in the next person's dialog, and Approve decides the week shown", async () => {
+  signIn("t", { role: "manager" });
+  const decisions = serve();
+  let releaseBea!: () => void;
+  const beaHeld = new Promise<void>((resolve) => (releaseBea = resolve));
+  let beaAnswered = false;
+  server.use(
+    http.get(`${API}/time-entries`, async ({ request }) => {
+      if (new URL(request.url).searchParams.get("user_id") === "u1") {
+        await beaHeld;
+        beaAnswered = true;
+        return HttpResponse.json([{ id: "e1", userId: "u1", projectId: "p1", taskId: "t1", spentDate: "2026-03-02", hoursSeconds: 4 * 3600, billable: true, isRunning: false }]);
+      }
+      return HttpResponse.json([{ id: "e2", userId: "u2", projectId: "p2", taskId: "t1", spentDate: "2026-03-03", hoursSeconds: 6 * 3600, billable: true, isRunning: false }]);
+    }),
+    http.get(`${API}/projects`, () => HttpResponse.json([{ id: "p1", name: "Website" }, { id: "p2", name: "Mobile app" }])),
+  );
+  const user = userEvent.setup();
+  render(
+    <MemoryRouter>
+      <ApprovalsPage />
+    </MemoryRouter>,
+  );
+  const [bea, cal] = await screen.findAllByRole("button", { name: "Review timesheet" });
+  await user.click(bea!);
+  const first = await screen.findByRole("dialog", { name: /Timesheet — Bea/ });
+  await user.click(within(first).getByRole("button", { name: "Close" }));
+  await user.click(cal!);
+  const dialog = await screen.findByRole("dialog", { name: /Timesheet — Cal/ });
+  expect(await within(dialog).findByRole("cell", { name: "Mobile app" })).toBeInTheDocument();
+
+  releaseBea();
+  await waitFor(() => expect(beaAnswered).toBe(true));
+  // The decision's round trip starts after the late answer left the Service, so it is processed by the time this one is.
+  await user.click(within(dialog).getByRole("button", { name: "Approve" }));
+  await waitFor(() => expect(decisions).toEqual([{ path: "a2/approve", body: { note: null } }]));
+  expect(await within(dialog).findByText("Timesheet approved.")).toBeInTheDocument();
+  expect(within(dialog).queryByRole("cell", { name: "Website" })).not.toBeInTheDocument();
+  expect(within(dialog).getByRole("cell", { name: "Mobile app" })).toBeInTheDocument();
+  expect(within(dialog).getAllByText("6:00").length).toBeGreaterThan(0);
+});

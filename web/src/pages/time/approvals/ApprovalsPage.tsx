@@ -3,48 +3,18 @@ import { Banner } from "../../../components/Banner";
 import { EmptyState } from "../../../components/EmptyState";
 import { PageHeader } from "../../../components/PageChrome";
 import { Skeleton } from "../../../components/Skeleton";
-import { apiRequest } from "../../../lib/api/client";
-import { addDaysIso, formatDate } from "../../../lib/format/dates";
+import { formatDate } from "../../../lib/format/dates";
 import { isString, oneOf, usePersistedFilter } from "../../../lib/hooks/usePersistedFilter";
 import { useSession } from "../../../lib/session/useSession";
 import { isManagerRole } from "../../../lib/types";
-import { listDailyTargets, listTimeEntries } from "../../../lib/time/api";
-import { approveWeek, listApprovals, rejectWeek, type Approval } from "../../../lib/time/approvalsApi";
-import { activitySchema, phaseSchema, projectSchema } from "../../../lib/time/catalogueApi";
-import { TimesheetReviewModal, statusWord, weekRange, type ReviewData } from "./TimesheetReviewModal";
-import * as z from "zod/mini";
+import { approveWeek, listApprovals, listMemberNames, rejectWeek, type Approval, type MemberName } from "../../../lib/time/approvalsApi";
+import { TimesheetReviewModal, statusWord, weekRange } from "./TimesheetReviewModal";
+import { useTimesheetReview } from "./useTimesheetReview";
 import "./approvals.css";
 
 const STATUS_CHOICES = ["pending", "approved", "rejected", "all"] as const;
 type StatusChoice = (typeof STATUS_CHOICES)[number];
 const STATUS_LABELS: Record<StatusChoice, string> = { pending: "Pending", approved: "Approved", rejected: "Rejected", all: "All statuses" };
-
-const memberSchema = z.looseObject({ id: z.optional(z.string()), userId: z.optional(z.string()), name: z.optional(z.nullable(z.string())) });
-interface Member {
-  id: string;
-  name: string;
-}
-
-async function listMemberNames(): Promise<Member[]> {
-  const reply = z.array(memberSchema).parse(await apiRequest("/members"));
-  return reply.flatMap((m) => {
-    const id = m.userId ?? m.id;
-    return id ? [{ id, name: m.name ?? "—" }] : [];
-  });
-}
-
-const emptyOnFailure = <T,>(call: Promise<T[]>) => call.catch(() => [] as T[]);
-
-async function loadReviewData(approval: Approval): Promise<ReviewData> {
-  const [entries, projects, activities, phases, targets] = await Promise.all([
-    listTimeEntries({ user_id: approval.userId, from: approval.weekStart, to: addDaysIso(approval.weekStart, 6) }),
-    emptyOnFailure(apiRequest("/projects?status=all").then((r) => z.array(projectSchema).parse(r))),
-    emptyOnFailure(apiRequest("/tasks?status=all").then((r) => z.array(activitySchema).parse(r))),
-    emptyOnFailure(apiRequest("/phases").then((r) => z.array(phaseSchema).parse(r))),
-    emptyOnFailure(listDailyTargets(approval.userId)),
-  ]);
-  return { entries, projects, activities, phases, targets };
-}
 
 export default function ApprovalsPage() {
   const session = useSession();
@@ -52,10 +22,10 @@ export default function ApprovalsPage() {
   const [person, setPerson] = usePersistedFilter("approvals.person", "", isString);
   const [status, setStatus] = usePersistedFilter<StatusChoice>("approvals.status", "pending", oneOf(STATUS_CHOICES));
   const [approvals, setApprovals] = useState<Approval[] | undefined>();
-  const [members, setMembers] = useState<Member[]>([]);
+  const [members, setMembers] = useState<MemberName[]>([]);
   const [error, setError] = useState<string | undefined>();
   const [open, setOpen] = useState<Approval | undefined>();
-  const [review, setReview] = useState<{ data?: ReviewData; loading: boolean; error?: string }>({ loading: false });
+  const { reviewOf, load: loadReview, forget: forgetReview } = useTimesheetReview();
   const [generation, setGeneration] = useState(0);
 
   useEffect(() => {
@@ -79,14 +49,13 @@ export default function ApprovalsPage() {
     listMemberNames().then(setMembers, () => {});
   }, [reviewer]);
 
-  const openReview = useCallback((approval: Approval) => {
-    setOpen(approval);
-    setReview({ loading: true });
-    loadReviewData(approval).then(
-      (data) => setReview({ data, loading: false }),
-      (failure: unknown) => setReview({ loading: false, error: failure instanceof Error && failure.message ? failure.message : "Failed to load timesheet" }),
-    );
-  }, []);
+  const openReview = useCallback(
+    (approval: Approval) => {
+      setOpen(approval);
+      loadReview(approval);
+    },
+    [loadReview],
+  );
 
   if (!reviewer) {
     return (
@@ -100,6 +69,7 @@ export default function ApprovalsPage() {
   const nameOf = (userId: string) => members.find((m) => m.id === userId)?.name;
   const next = open ? approvals?.find((a) => a.status === "pending" && a.id !== open.id) : undefined;
   const count = approvals?.length ?? 0;
+  const review = open ? reviewOf(open) : undefined;
 
   return (
     <div className="approvals-page">
@@ -174,7 +144,7 @@ export default function ApprovalsPage() {
           </table>
         </div>
       )}
-      {open && (
+      {open && review && (
         <TimesheetReviewModal
           key={open.id}
           approval={open}
@@ -190,7 +160,10 @@ export default function ApprovalsPage() {
             return saved;
           }}
           onNext={next ? () => openReview(next) : undefined}
-          onClose={() => setOpen(undefined)}
+          onClose={() => {
+            setOpen(undefined);
+            forgetReview();
+          }}
         />
       )}
     </div>

@@ -12,11 +12,13 @@ import { TimerHero } from "../../../components/time/TimerHero";
 import { useRecentEntries } from "../../../components/time/useRecentEntries";
 import { addDaysIso, todayLocal } from "../../../lib/format/dates";
 import { formatDuration } from "../../../lib/format/duration";
+import { useLocalToday } from "../../../lib/hooks/useLocalToday";
 import { useOrgFeatures } from "../../../lib/org/OrgFeatureProvider";
 import { useSession } from "../../../lib/session/useSession";
 import { onTimeEntriesChanged } from "../../../lib/timeEntriesSignal";
 import { isManagerRole } from "../../../lib/types";
 import { deleteTimeEntry, getCurrentTimer, listFavourites, listTimeEntries, startTimer, stopTimer, updateTimeEntry } from "../../../lib/time/api";
+import { listApprovals, type Approval } from "../../../lib/time/approvalsApi";
 import {
   getProject,
   listActivities,
@@ -29,7 +31,7 @@ import {
   type TaskAssignmentRecord,
 } from "../../../lib/time/catalogueApi";
 import { useClockPreferences } from "../../../lib/time/clockPreferences";
-import { elapsedSeconds, resolveUnknownProjects, runningEntry, writeErrorText } from "../../../lib/time/entryRules";
+import { approvalStatusOn, elapsedSeconds, lockReasonOf, resolveUnknownProjects, runningEntry, writeErrorText } from "../../../lib/time/entryRules";
 import type { Favourite, TimeEntry } from "../../../lib/time/model";
 import { buildQuickAddChips } from "../../../lib/time/quickAdd";
 import { listActiveProjects } from "../../../lib/time/timesheetsApi";
@@ -74,8 +76,12 @@ export default function DayPage() {
   const features = useOrgFeatures();
   const userId = session?.user.id ?? "";
   const manager = isManagerRole(session?.org.role);
-  const [day, setShownDay] = useState(() => todayLocal());
-  const [entries, setEntries] = useState<TimeEntry[] | undefined>();
+  const today = useLocalToday();
+  // No day picked means today, whichever day that is: a page left open on
+  // today moves on at midnight, one showing another day stays there.
+  const [picked, setPicked] = useState<string | undefined>();
+  const day = picked ?? today;
+  const [loaded, setLoaded] = useState<{ day: string; entries: TimeEntry[]; approvals: Approval[] } | undefined>();
   const [catalogue, setCatalogue] = useState<Catalogue | undefined>();
   const [loadError, setLoadError] = useState<string | undefined>();
   const [actionError, setActionError] = useState<string | undefined>();
@@ -95,17 +101,21 @@ export default function DayPage() {
   const clock = useClockPreferences(userId);
   const pet = useRef<PetWidgetHandle>(null);
   const latest = useRef(0);
-  const today = todayLocal(new Date(now));
+  const approvalsOn = features.enabled("approvals");
 
   const loadEntries = useCallback(async () => {
     const request = ++latest.current;
-    const [dayEntries, timer] = await Promise.all([
+    const [dayEntries, timer, approvals] = await Promise.all([
       listTimeEntries({ from: day, to: day, user_id: userId }),
       getCurrentTimer().catch(() => null),
+      // Approvals only lock rows; without them the rows stay editable and the Service still refuses.
+      approvalsOn ? listApprovals({ user_id: userId, from: day, to: day }).catch(() => []) : Promise.resolve([]),
     ]);
-    if (request === latest.current) setEntries(withRunningTimer(dayEntries, timer));
+    if (request === latest.current) setLoaded({ day, entries: withRunningTimer(dayEntries, timer), approvals });
     return [...dayEntries, ...(timer ? [timer] : [])];
-  }, [day, userId]);
+  }, [day, userId, approvalsOn]);
+  // What was loaded for another day is not shown under this one.
+  const entries = loaded?.day === day ? loaded.entries : undefined;
 
   // Full load: entries, the pickers' lists and projects the entries name but the list lacks.
   useEffect(() => {
@@ -162,10 +172,7 @@ export default function DayPage() {
     setSearchParams(next, { replace: true });
   }, [searchParams, setSearchParams]);
 
-  const setDay = (next: string) => {
-    setEntries(undefined);
-    setShownDay(next);
-  };
+  const setDay = (next: string) => setPicked(next === today ? undefined : next);
 
   const running = entries ? runningEntry(entries) : undefined;
   useEffect(() => {
@@ -227,6 +234,8 @@ export default function DayPage() {
   const count = stopped.length + (running ? 1 : 0);
   const isToday = day === today;
   const runningNames = running ? namesOf(running) : undefined;
+  const lockOf = (entry: TimeEntry) =>
+    entry.isRunning ? undefined : lockReasonOf(entry, approvalStatusOn(loaded?.approvals ?? [], userId, entry.spentDate));
 
   return (
     <div className="day-page">
@@ -287,11 +296,8 @@ export default function DayPage() {
           {totals.excluded > 0 && <p className="day-hero__caption">Excluded {formatDuration(totals.excluded)}</p>}
           {running && <p className="day-hero__caption">{formatDuration(totals.stoppedWorked)} logged · timer running</p>}
         </div>
-        {features.enabled("companion_pet") && (
-          <div className="day-hero__pet">
-            <PetWidget ref={pet} size="full" allowChange={false} timerRunning={!!running} />
-          </div>
-        )}
+        {/* The widget is its own card, and shows nothing for a person without a pet: no empty card then. */}
+        {features.enabled("companion_pet") && <PetWidget ref={pet} size="full" allowChange={false} timerRunning={!!running} />}
       </section>
       <section className="day-list" aria-labelledby="day-list-title">
         <div className="day-list__header">
@@ -321,6 +327,7 @@ export default function DayPage() {
                 key={entry.id}
                 entry={entry}
                 names={namesOf(entry)}
+                lock={lockOf(entry)}
                 runningSeconds={entry.isRunning ? runningSeconds : undefined}
                 timerRunning={!!running}
                 resuming={resuming}

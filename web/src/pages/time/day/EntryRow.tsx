@@ -1,8 +1,9 @@
 import { Copy, Pencil, Play, Square, Trash2 } from "lucide-react";
 import { useState, type FormEvent } from "react";
 import { ConfirmDialog } from "../../../components/ConfirmDialog";
+import { EntryLockNote } from "../../../components/time/EntryLockNote";
 import { formatDuration, parseDuration } from "../../../lib/format/duration";
-import { TIMER_ALREADY_RUNNING, entryLabelWithWorkItem, projectColourClass } from "../../../lib/time/entryRules";
+import { TIMER_ALREADY_RUNNING, entryLabelWithWorkItem, projectColourClass, type LockReason } from "../../../lib/time/entryRules";
 import type { TimeEntry } from "../../../lib/time/model";
 
 export interface EntryNames {
@@ -14,6 +15,8 @@ export interface EntryNames {
 interface Props {
   entry: TimeEntry;
   names: EntryNames;
+  /** Set when the entry is invoiced or its week approved: it is shown, copied and resumed, never changed. */
+  lock?: LockReason;
   /** Live elapsed seconds of the running entry. */
   runningSeconds?: number;
   timerRunning: boolean;
@@ -48,7 +51,7 @@ function timePart(entry: TimeEntry): string | undefined {
 }
 
 /** One entry of the day with its copy, resume, edit and delete actions. */
-export function EntryRow({ entry, names, runningSeconds, timerRunning, resuming, onCopy, onResume, onStop, onSave, onDelete }: Props) {
+export function EntryRow({ entry, names, lock, runningSeconds, timerRunning, resuming, onCopy, onResume, onStop, onSave, onDelete }: Props) {
   const [editing, setEditing] = useState(false);
   const [hours, setHours] = useState("");
   const [notes, setNotes] = useState("");
@@ -94,7 +97,8 @@ export function EntryRow({ entry, names, runningSeconds, timerRunning, resuming,
           {entry.invoiceId && <span className="entry-row__tag">Inv</span>}
         </p>
         <p className="entry-row__meta">{meta}</p>
-        {editing && (
+        {lock && <EntryLockNote reason={lock} className="entry-row__lock" />}
+        {editing && !lock && (
           <form className="entry-row__editor" onSubmit={save} aria-label={`Edit entry: ${subject}`}>
             <input className="field__control" aria-label="Hours" value={hours} onChange={(e) => setHours(e.target.value)} autoFocus />
             <input className="field__control" aria-label="Notes" placeholder="Notes" value={notes} onChange={(e) => setNotes(e.target.value)} />
@@ -154,17 +158,21 @@ export function EntryRow({ entry, names, runningSeconds, timerRunning, resuming,
                   <Play size={16} aria-hidden="true" />
                 </button>
               )}
-              <button type="button" className="button button--ghost" aria-label={`Edit entry: ${subject}`} onClick={openEditor}>
-                <Pencil size={16} aria-hidden="true" />
-              </button>
-              <button type="button" className="button button--ghost" aria-label={`Delete entry: ${subject}`} onClick={() => setConfirming(true)}>
-                <Trash2 size={16} aria-hidden="true" />
-              </button>
+              {!lock && (
+                <>
+                  <button type="button" className="button button--ghost" aria-label={`Edit entry: ${subject}`} onClick={openEditor}>
+                    <Pencil size={16} aria-hidden="true" />
+                  </button>
+                  <button type="button" className="button button--ghost" aria-label={`Delete entry: ${subject}`} onClick={() => setConfirming(true)}>
+                    <Trash2 size={16} aria-hidden="true" />
+                  </button>
+                </>
+              )}
             </>
           )}
         </div>
       </div>
-      {confirming && (
+      {confirming && !lock && (
         <ConfirmDialog
           title="Delete this entry?"
           body={

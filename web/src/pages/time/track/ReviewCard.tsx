@@ -1,13 +1,15 @@
 // The day or week at a glance, with one row at a time open for correction.
-import { ChevronLeft, ChevronRight, Lock, Play, Square } from "lucide-react";
+import { ChevronLeft, ChevronRight, Play, Square } from "lucide-react";
 import { useState, type KeyboardEvent } from "react";
 import { ConfirmDialog } from "../../../components/ConfirmDialog";
 import { DurationFieldsInput } from "../../../components/time/DurationFieldsInput";
+import { EntryLockNote } from "../../../components/time/EntryLockNote";
 import { useElapsedSeconds } from "../../../components/time/useElapsedSeconds";
-import { addDaysIso, todayLocal } from "../../../lib/format/dates";
+import { addDaysIso } from "../../../lib/format/dates";
 import { parseDuration } from "../../../lib/format/duration";
+import { useLocalToday } from "../../../lib/hooks/useLocalToday";
 import { deleteTimeEntry, updateTimeEntry } from "../../../lib/time/api";
-import { DURATION_HINT, LOCK_TEXTS, projectColourClass, writeErrorText, type LockReason } from "../../../lib/time/entryRules";
+import { DURATION_HINT, projectColourClass, writeErrorText, type LockReason } from "../../../lib/time/entryRules";
 import type { TimeEntry } from "../../../lib/time/model";
 import { entryDateText, hoursMinutes, loggedSeconds, reviewLabel, reviewSpan, spanContains, type ReviewRange } from "./review";
 
@@ -35,7 +37,7 @@ interface Props {
 
 export function ReviewCard({ range, anchor, entries, running, names, lockOf, busy, onRange, onAnchor, onStartFrom, onStop, onChanged }: Props) {
   const [editing, setEditing] = useState<string | null>(null);
-  const today = todayLocal();
+  const today = useLocalToday();
   const span = reviewSpan(range, anchor);
   const holdsToday = spanContains(span, today);
   const step = range === "day" ? 1 : 7;
@@ -209,9 +211,7 @@ function ReviewRow({ entry, names, lock, busy, editing, onEdit, onStartFrom, onC
         <span className="track-review__title">{titleOf(entry, names)}</span>
         <span className="track-review__meta">{metaLine(entry, names)}</span>
         {lock ? (
-          <span className="track-review__lock">
-            <Lock size={12} aria-hidden="true" /> {LOCK_TEXTS[lock]}
-          </span>
+          <EntryLockNote reason={lock} className="track-review__lock" />
         ) : (
           <span className="track-review__flags">
             {entry.billable ? "Billable" : "Non-billable"}
@@ -252,7 +252,8 @@ function ReviewRow({ entry, names, lock, busy, editing, onEdit, onStartFrom, onC
           Edit
         </button>
       )}
-      {confirming && (
+      {/* A lock that arrives with a refresh withdraws a delete still being confirmed. */}
+      {confirming && !lock && (
         <ConfirmDialog
           title="Delete this time entry?"
           body={`This permanently removes ${project || "this project"}'s entry.`}

@@ -1,4 +1,4 @@
-import { act, fireEvent, screen, waitFor } from "@testing-library/react";
+import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { clearSession } from "../../../lib/session/session";
 import { DESKTOP_PREFERENCE_KEYS } from "../../../lib/desktop/preferences";
@@ -52,6 +52,23 @@ describe("the host's timer mirror and tray menu", () => {
     expect(service.stops).toBe(1);
   });
 
+  it.each([
+    ["the popover's page drives the tray", "popover", 1],
+    ["the hidden main window's page leaves the tray alone", "main", 0],
+  ])("%s", async (_, window, published) => {
+    host.answers["window.label"] = window;
+    serveCompanion({ entries: [running()], favourites: [favourite("f1")] });
+    renderTrack();
+    await ready("Recording");
+    await waitFor(() => expect(host.facility).toHaveBeenCalledWith("window.label", {}));
+    await waitFor(() => expect(host.calls("timer_set_recents").length).toBeGreaterThanOrEqual(published));
+    await act(async () => {
+      await Promise.resolve();
+    });
+    expect(host.calls("timer_set_recording")).toHaveLength(published);
+    expect(host.calls("timer_set_recents")).toHaveLength(published);
+  });
+
   it("sends the tray menu again when the displayed favourites change", async () => {
     serveCompanion({ favourites: [favourite("f1"), favourite("f2", { label: "Review" })] });
     renderTrack();
@@ -59,6 +76,28 @@ describe("the host's timer mirror and tray menu", () => {
     await userEvent.click(screen.getByRole("button", { name: "Manage favourites" }));
     await userEvent.click(await screen.findByRole("checkbox", { name: /Review/ }));
     await waitFor(() => expect(host.calls("timer_set_recents").at(-1)).toEqual({ items: [{ id: "f1", label: "Acme · Build" }] }));
+  });
+});
+
+describe("a timer the Service stopped at its 24-hour limit", () => {
+  it.each([
+    ["a tray stop that comes back capped at a day", 86_400, true],
+    ["a tray stop a second below the limit", 86_399, false],
+  ])("%s: announced politely only at the limit", async (_, hoursSeconds, announced) => {
+    const service = serveCompanion({ entries: [running({ hoursSeconds })] });
+    renderTrack();
+    await ready("Recording");
+    act(() => host.emit("tray-toggle-timer"));
+    await screen.findByText("No timer running");
+    expect(service.stops).toBe(1);
+    const notice = document.querySelector(".companion-notice");
+    expect(notice).toHaveAttribute("role", "status");
+    expect(notice).toHaveAttribute("aria-live", "polite");
+    if (announced) {
+      expect(notice).toHaveTextContent("Your timer ran for 24 hours, so it was stopped at the 24-hour limit.");
+      await userEvent.click(within(notice as HTMLElement).getByRole("button", { name: "Dismiss" }));
+    }
+    expect(notice).toBeEmptyDOMElement();
   });
 });
 
@@ -150,6 +189,62 @@ describe("idle detection", () => {
     expect(service.patches).toEqual([{ id: "run", body: { hours_seconds: 0 } }]);
     expect(service.starts[0]).toMatchObject({ project_id: "p1", task_id: "t1", notes: "Specs", billable: false });
     await waitFor(() => expect(screen.queryByText(/You’ve been idle/)).not.toBeInTheDocument());
+    expect(document.querySelector(".companion-notice")).toBeEmptyDOMElement();
+  });
+
+  it("tells the person when the timer the idle time is cut from had reached the 24-hour limit", async () => {
+    const service = serveCompanion({ entries: [running({ hoursSeconds: 86_400 })] });
+    renderTrack();
+    await ready("Recording");
+    act(() => host.emit("idle-detected", 900));
+    await userEvent.click(await screen.findByRole("button", { name: "Discard idle time" }));
+    await waitFor(() => expect(service.starts).toHaveLength(1));
+    expect(service.patches).toEqual([{ id: "run", body: { hours_seconds: 85_500 } }]);
+    expect(await screen.findByText(/stopped at the 24-hour limit/)).toBeInTheDocument();
+  });
+
+  it.each([
+    ["stopped from the tray", "tray-toggle-timer"],
+    ["replaced by a favourite from the tray", "tray-resume-latest"],
+  ])("closes the prompt when its timer is %s, and never cuts a later timer", async (_, event) => {
+    const service = serveCompanion({ entries: [running()], favourites: [favourite("f1", { taskId: "t2" })] });
+    renderTrack();
+    await ready("Recording");
+    act(() => host.emit("idle-detected", 900));
+    expect(await screen.findByRole("button", { name: "Discard idle time" })).toBeInTheDocument();
+
+    act(() => host.emit(event));
+    await waitFor(() => expect(service.stops + service.starts.length).toBe(1));
+    await waitFor(() => expect(screen.queryByText(/You’ve been idle/)).not.toBeInTheDocument());
+    if (event === "tray-toggle-timer") {
+      await screen.findByText("No timer running");
+      // Later, a favourite starts from the tray: the old question stays closed.
+      act(() => host.emit("tray-resume-latest"));
+      await waitFor(() => expect(service.starts).toHaveLength(1));
+    }
+    // The view shows the new timer (the tray mirrors it) before the check.
+    await waitFor(() => expect(host.calls("timer_set_recording").at(-1)).toEqual({ recording: true, label: "Acme" }));
+    expect(screen.queryByText(/You’ve been idle/)).not.toBeInTheDocument();
+    expect(screen.queryByRole("button", { name: "Discard idle time" })).not.toBeInTheDocument();
+    expect(service.patches).toEqual([]);
+  });
+
+  it("restarts the tray's count after a discard, although the new timer has the same label", async () => {
+    serveCompanion({ entries: [running()] });
+    renderTrack();
+    await ready("Recording");
+    await waitFor(() => expect(host.calls("timer_set_recording")).toEqual([{ recording: true, label: "Acme · Build" }]));
+    act(() => host.emit("idle-detected", 120));
+    await userEvent.click(await screen.findByRole("button", { name: "Discard idle time" }));
+    // The host keeps the start of a mirror that goes on recording: only a
+    // stop and a start make it count from the new timer's start.
+    await waitFor(() =>
+      expect(host.calls("timer_set_recording")).toEqual([
+        { recording: true, label: "Acme · Build" },
+        { recording: false, label: null },
+        { recording: true, label: "Acme · Build" },
+      ]),
+    );
   });
 
   it("shows no prompt without a running timer, and reads anything but a number as no idle time", async () => {

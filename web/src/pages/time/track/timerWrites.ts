@@ -27,7 +27,8 @@ export function startTimerFromEntry(entry: TimeEntry): Promise<TimeEntry> {
   });
 }
 
-export async function discardIdleTime(idleSeconds: number): Promise<void> {
+/** Answers the stop reply of the timer the idle time was cut from. */
+export async function discardIdleTime(idleSeconds: number): Promise<TimeEntry> {
   const stopped = await stopTimer();
   await updateTimeEntry(stopped.id, {
     hours_seconds: Math.max(0, Math.floor(stopped.hoursSeconds) - Math.floor(idleSeconds)),
@@ -40,4 +41,5 @@ export async function discardIdleTime(idleSeconds: number): Promise<void> {
     notes: stopped.notes ?? null,
     billable: stopped.billable,
   });
+  return stopped;
 }

@@ -1,10 +1,15 @@
 // What the companion view shows, loaded from the Service: the review range's
 // entries plus today's (the running timer may lie outside the range), the
 // favourites, the week approvals that lock rows, and the pickers' catalogue.
-// Entries, approvals and favourites refresh every ten seconds; the
-// catalogue only when the person, the features or the range change.
+// Entries, approvals and favourites refresh every ten seconds, when another
+// window reports a change to time entries and when the connection comes back;
+// the catalogue when the person, the features or the range change, and again
+// on those occasions while it has not loaded (a companion that starts at login
+// may come up before the network does). "Today" follows the clock, so a view
+// left open overnight moves on to the new day.
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
-import { todayLocal, weekStartOf } from "../../../lib/format/dates";
+import { weekStartOf } from "../../../lib/format/dates";
+import { useLocalToday } from "../../../lib/hooks/useLocalToday";
 import { useOrgFeatures } from "../../../lib/org/OrgFeatureProvider";
 import { listApprovals } from "../../../lib/time/approvalsApi";
 import { getMyWorkReportItems, listFavourites, listTimeEntries, listWorkItems } from "../../../lib/time/api";
@@ -22,6 +27,7 @@ import {
 import { lockReasonOf, resolveUnknownProjects, runningEntry, type LockReason } from "../../../lib/time/entryRules";
 import type { Favourite, MyWorkReport, TimeEntry, WorkItem } from "../../../lib/time/model";
 import { NO_MY_WORK_REPORT } from "../../../lib/time/myWork";
+import { onTimeEntriesChanged } from "../../../lib/timeEntriesSignal";
 import type { EntryNames } from "./ReviewCard";
 import { mergeById, reviewSpan, spanContains, type ReviewRange } from "./review";
 
@@ -71,13 +77,21 @@ export function useCompanionData(userId: string | undefined): CompanionData {
   const [loaded, setLoaded] = useState(false);
   const [loadError, setLoadError] = useState<string | null>(null);
   const [range, setRange] = useState<ReviewRange>("day");
-  const [anchor, setAnchor] = useState(todayLocal);
+  const today = useLocalToday();
+  const [anchor, setAnchor] = useState(today);
+  const [shownToday, setShownToday] = useState(today);
   const generation = useRef(0);
+
+  // Someone looking at the current day or week at midnight goes on looking
+  // at the current one; a past day or week chosen on purpose stays put.
+  if (today !== shownToday) {
+    setShownToday(today);
+    if (spanContains(reviewSpan(range, anchor), shownToday)) setAnchor(today);
+  }
 
   const reload = useCallback(async () => {
     if (!userId) return;
     const request = ++generation.current;
-    const today = todayLocal();
     const span = reviewSpan(range, anchor);
     const [rangeEntries, todayEntries, favouriteList, approvals] = await Promise.all([
       listTimeEntries({ from: span.from, to: span.to, user_id: userId }),
@@ -91,24 +105,25 @@ export function useCompanionData(userId: string | undefined): CompanionData {
     setApprovalByWeek(Object.fromEntries(approvals.map((a) => [a.weekStart, a.status])));
     setEntries(mergeById(rangeEntries, todayEntries));
     setFavourites(favouriteList);
-  }, [userId, range, anchor, approvalsOn]);
+  }, [userId, range, anchor, today, approvalsOn]);
 
   useEffect(() => {
     if (!userId) return;
     let current = true;
-    Promise.all([
-      reload(),
-      listMyProjects(),
+    let catalogueLoaded = false;
+    const loadCatalogue = () =>
+      Promise.all([
+        listMyProjects(),
       listActivities(),
       listPhases(),
       listTaskAssignments(),
       // The optional sources fail quietly to nothing.
       workItemsOn ? listWorkItems().catch(() => []) : Promise.resolve([]),
-      myWorkOn ? getMyWorkReportItems().catch(() => NO_MY_WORK_REPORT) : Promise.resolve(NO_MY_WORK_REPORT),
-    ])
-      .then(([, projects, activities, phases, assignments, workItems, myWork]) => {
+        myWorkOn ? getMyWorkReportItems().catch(() => NO_MY_WORK_REPORT) : Promise.resolve(NO_MY_WORK_REPORT),
+      ]).then(([projects, activities, phases, assignments, workItems, myWork]) => {
         if (!current) return;
         const active = new Set(projects.map((p) => p.id));
+        catalogueLoaded = true;
         setCatalogue({
           projects,
           labelProjects: projects,
@@ -118,17 +133,33 @@ export function useCompanionData(userId: string | undefined): CompanionData {
           workItems: workItems.filter((w) => active.has(w.projectId)),
           myWork,
         });
-      })
-      .catch((e: unknown) => current && setLoadError(e instanceof Error && e.message ? e.message : "Failed to load"))
+      });
+    const failed = (e: unknown) => current && setLoadError(e instanceof Error && e.message ? e.message : "Failed to load");
+
+    Promise.all([reload(), loadCatalogue()])
+      .catch(failed)
       .finally(() => current && setLoaded(true));
-    const interval = window.setInterval(() => {
-      // Refresh errors are ignored: the next tick tries again.
-      reload().catch(() => {});
-    }, REFRESH_MS);
+
+    // What failed to load is asked for again; once everything has arrived
+    // the error it left on screen goes.
+    const refresh = (quiet: boolean) => {
+      Promise.all([reload(), catalogueLoaded ? undefined : loadCatalogue()])
+        .then(() => current && setLoadError(null))
+        .catch((e: unknown) => {
+          // A failure of the regular refresh is not news: the next tick tries again.
+          if (!quiet) failed(e);
+        });
+    };
+    const interval = window.setInterval(() => refresh(true), REFRESH_MS);
+    const onOnline = () => refresh(false);
+    window.addEventListener("online", onOnline);
+    const stopListening = onTimeEntriesChanged(() => refresh(true));
     return () => {
       current = false;
       generation.current += 1;
       window.clearInterval(interval);
+      window.removeEventListener("online", onOnline);
+      stopListening();
     };
   }, [userId, reload, workItemsOn, myWorkOn]);
 

@@ -31,8 +31,8 @@ function entry(held: Held) {
   return { userId: user.id, billable: true, isRunning: false, notes: null, ...held };
 }
 
-/** A Service holding entries in memory, recording every write. */
-function serveWeek(initial: Held[]) {
+/** A Service holding entries in memory, recording every write; `gate`, when given, holds each write until it resolves. */
+function serveWeek(initial: Held[], gate?: () => Promise<void>) {
   let held = [...initial];
   const writes: string[] = [];
   let next = 1;
@@ -49,6 +49,7 @@ function serveWeek(initial: Held[]) {
     http.get(`${API}/task-assignments`, () => HttpResponse.json([{ projectId: "p1", taskId: "t1", isActive: true }])),
     http.post(`${API}/time-entries`, async ({ request }) => {
       const body = (await request.json()) as { project_id: string; task_id: string; phase_id: string | null; spent_date: string; hours_seconds: number };
+      await gate?.();
       writes.push(`create ${body.spent_date} ${body.hours_seconds}`);
       const created = { id: `n${next++}`, projectId: body.project_id, phaseId: body.phase_id, taskId: body.task_id, spentDate: body.spent_date, hoursSeconds: body.hours_seconds };
       held.push(created);
@@ -56,17 +57,27 @@ function serveWeek(initial: Held[]) {
     }),
     http.patch(`${API}/time-entries/:id`, async ({ request, params }) => {
       const body = (await request.json()) as { hours_seconds: number };
+      await gate?.();
       writes.push(`update ${String(params.id)} ${body.hours_seconds}`);
       held = held.map((e) => (e.id === params.id ? { ...e, hoursSeconds: body.hours_seconds } : e));
       return HttpResponse.json(entry(held.find((e) => e.id === params.id)!));
     }),
-    http.delete(`${API}/time-entries/:id`, ({ params }) => {
+    http.delete(`${API}/time-entries/:id`, async ({ params }) => {
+      await gate?.();
       writes.push(`delete ${String(params.id)}`);
       held = held.filter((e) => e.id !== params.id);
       return new HttpResponse(null, { status: 204 });
     }),
   );
-  return { writes };
+  return { writes, held: () => held };
+}
+
+/** Writes wait until `open` is called, so a test can type while a save is still running. */
+function writeGate() {
+  let open!: () => void;
+  const opened = new Promise<void>((resolve) => (open = resolve));
+  let waiting = 0;
+  return { pass: () => ((waiting += 1), opened), open, waiting: () => waiting };
 }
 
 function renderWeek() {
@@ -142,6 +153,48 @@ describe("week grid cells", () => {
     await u.keyboard("5{Escape}");
     expect(await cell("Design", monday)).toHaveTextContent("1.0");
     expect(writes).toEqual([]);
+  });
+
+  test.each([
+    ["a second value replaces the first", "3", [3 * 3600], "3.0"],
+    ["zero removes what the first save created", "0", [], "+"],
+    ["a smaller value shrinks what the first save created", "1:30", [1.5 * 3600], "1.5"],
+  ])("typing into a cell whose save is still running: %s", async (_name, second, expected, shown) => {
+    const gate = writeGate();
+    const service = serveWeek([], gate.pass);
+    const u = userEvent.setup();
+    renderWeek();
+    await u.click(await cell("Design", monday));
+    await u.keyboard("2{Enter}");
+    await waitFor(() => expect(gate.waiting()).toBe(1));
+    // The cell already shows what was typed while the Service has not answered.
+    expect(await cell("Design", monday)).toHaveTextContent("2.0");
+    await u.click(await cell("Design", monday));
+    expect(screen.getByRole("textbox")).toHaveValue("2.0");
+    await u.clear(screen.getByRole("textbox"));
+    await u.keyboard(`${second}{Enter}`);
+    gate.open();
+    await waitFor(() => expect(service.writes[0]).toBe(`create ${monday} 7200`));
+    await waitFor(async () => expect(await cell("Design", monday)).not.toHaveTextContent("…"));
+    expect(service.held().map((e) => e.hoursSeconds)).toEqual(expected);
+    expect(await cell("Design", monday)).toHaveTextContent(shown);
+  });
+
+  test("emptying a cell whose save is still running cancels the edit and keeps the first value", async () => {
+    const gate = writeGate();
+    const service = serveWeek([], gate.pass);
+    const u = userEvent.setup();
+    renderWeek();
+    await u.click(await cell("Design", monday));
+    await u.keyboard("2{Enter}");
+    await waitFor(() => expect(gate.waiting()).toBe(1));
+    await u.click(await cell("Design", monday));
+    await u.clear(screen.getByRole("textbox"));
+    await u.keyboard("{Enter}");
+    gate.open();
+    await waitFor(async () => expect(await cell("Design", monday)).not.toHaveTextContent("…"));
+    expect(await cell("Design", monday)).toHaveTextContent("2.0");
+    expect(service.writes).toEqual([`create ${monday} 7200`]);
   });
 
   test("leave shows in its cell but adds nothing to the totals", async () => {

@@ -34,7 +34,8 @@ import { decimalHours, planCellChange } from "./cellArithmetic";
 import { QuickAddRow } from "./QuickAddRow";
 import { RunningTimerModal } from "./RunningTimerModal";
 import { WEEK_STATUS_LABELS, weekApprovalSummary } from "./weekApproval";
-import { buildWeekGrid, rowKey, weekDays, type ActivityView, type AddedRow, type GridEntry } from "./weekGrid";
+import { createCellSaveQueue } from "./cellSaveQueue";
+import { buildWeekGrid, cellKey, inCell, pendingCellEntries, weekDays, type ActivityView, type AddedRow } from "./weekGrid";
 import { WeekAddTimeInput } from "./WeekAddTimeInput";
 import { focusDescription, searchWeekGrid, type WeekFocus } from "./weekSearch";
 import "./week.css";
@@ -78,7 +79,9 @@ export default function WeekPage() {
   const [loadError, setLoadError] = useState<string | undefined>();
   const [cellError, setCellError] = useState<string | undefined>();
   const [actionError, setActionError] = useState<string | undefined>();
+  /** Cell totals typed and still being saved, by cell key. */
   const [pending, setPending] = useState<Map<string, number>>(() => new Map());
+  const cellSaves = useRef(createCellSaveQueue());
   const [addedRows, setAddedRows] = useState<AddedRow[]>([]);
   const [openQuickAdd, setOpenQuickAdd] = useState<string | undefined>();
   const [collapsed, setCollapsed] = useState<Set<string>>(() => new Set());
@@ -103,6 +106,12 @@ export default function WeekPage() {
     ]);
     if (request === latest.current) setData((current) => (current ? { ...current, entries, timer } : current));
   }, [weekStart, userId]);
+
+  // Cell saves outlive a change of week; their reload is of the week shown when they end.
+  const reloadShownWeek = useRef(reloadEntries);
+  useEffect(() => {
+    reloadShownWeek.current = reloadEntries;
+  }, [reloadEntries]);
 
   const reloadApprovals = useCallback(async () => {
     if (!weekStart || !approvalsOn) return;
@@ -172,10 +181,11 @@ export default function WeekPage() {
     return () => window.clearInterval(id);
   }, [reloadEntries]);
 
-  const pseudoEntries: GridEntry[] = [...pending.entries()].map(([key, delta]) => {
-    const [projectId, phase, taskId, spentDate] = key.split("::");
-    return { projectId: projectId!, phaseId: phase === "none" ? null : phase!, taskId: taskId!, spentDate: spentDate!, hoursSeconds: delta, productive: true };
-  });
+  // A save still running for a week no longer shown must not bring its project into this one.
+  const pseudoEntries = useMemo(
+    () => pendingCellEntries(pending, data?.entries ?? []).filter((e) => days.includes(e.spentDate)),
+    [pending, data, days],
+  );
 
   const grid = useMemo(
     () =>
@@ -195,9 +205,7 @@ export default function WeekPage() {
             phasesFeature: features.enabled("project_phases"),
           })
         : [],
-    // pseudoEntries is derived from pending.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-    [data, weekStart, days, view, pending, addedRows, features],
+    [data, pseudoEntries, weekStart, days, view, addedRows, features],
   );
 
   // Search results and a focus show every block open: collapsing waits until they are cleared.
@@ -234,30 +242,36 @@ export default function WeekPage() {
     }
     setCellError(undefined);
     if (next === current || !data) return true;
-    const key = `${rowKey(projectId, phaseId, activityId)}::${day}`;
-    setPending((map) => new Map(map).set(key, next - current));
-    const stoppedHere = data.entries.filter(
-      (e) => !e.isRunning && e.projectId === projectId && (e.phaseId ?? null) === phaseId && e.taskId === activityId && e.spentDate.slice(0, 10) === day,
-    );
-    void (async () => {
-      try {
-        for (const op of planCellChange(stoppedHere, next)) {
-          if (op.kind === "create")
-            await createTimeEntry({ project_id: projectId, task_id: activityId, phase_id: phaseId, work_item_id: null, spent_date: day, hours_seconds: op.seconds, notes: null });
-          else if (op.kind === "update") await updateTimeEntry(op.id, { hours_seconds: op.seconds });
-          else await deleteTimeEntry(op.id);
+    const key = cellKey(projectId, phaseId, activityId, day);
+    setPending((map) => new Map(map).set(key, next));
+    const loaded = data.entries;
+    const stoppedIn = (entries: readonly TimeEntry[]) => entries.filter((e) => !e.isRunning && inCell(e, projectId, phaseId, activityId, day));
+    void cellSaves.current
+      .run(key, async (waited) => {
+        try {
+          // After another save of this cell the loaded entries are out of date: ask the Service what it holds now.
+          const here = stoppedIn(waited ? await listTimeEntries({ from: day, to: day, user_id: userId }) : loaded);
+          for (const op of planCellChange(here, next)) {
+            if (op.kind === "create")
+              await createTimeEntry({ project_id: projectId, task_id: activityId, phase_id: phaseId, work_item_id: null, spent_date: day, hours_seconds: op.seconds, notes: null });
+            else if (op.kind === "update") await updateTimeEntry(op.id, { hours_seconds: op.seconds });
+            else await deleteTimeEntry(op.id);
+          }
+        } catch (failure) {
+          setCellError(writeErrorText(failure, "Failed to save time"));
         }
-      } catch (failure) {
-        setCellError(writeErrorText(failure, "Failed to save time"));
-      }
-      await reloadEntries().catch(() => {});
-      setAddedRows((rows) => rows.filter((r) => !(r.projectId === projectId && r.phaseId === phaseId && r.activityId === activityId)));
-      setPending((map) => {
-        const copy = new Map(map);
-        copy.delete(key);
-        return copy;
+        await reloadShownWeek.current().catch(() => {});
+      })
+      .then((last) => {
+        setAddedRows((rows) => rows.filter((r) => !(r.projectId === projectId && r.phaseId === phaseId && r.activityId === activityId)));
+        // A later value typed meanwhile keeps the cell pending until its own save ends.
+        if (!last) return;
+        setPending((map) => {
+          const copy = new Map(map);
+          copy.delete(key);
+          return copy;
+        });
       });
-    })();
     return true;
   };
 

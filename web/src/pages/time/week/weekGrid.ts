@@ -80,6 +80,31 @@ export function rowKey(projectId: string, phaseId: string | null | undefined, ac
   return `${projectId}::${phaseId ?? "none"}::${activityId}`;
 }
 
+/** The key of one cell: its row key and its date. */
+export function cellKey(projectId: string, phaseId: string | null, activityId: string, day: string): string {
+  return `${rowKey(projectId, phaseId, activityId)}::${day}`;
+}
+
+/** Whether an entry is counted in the cell of this row and day (phases compared exactly, null with null). */
+export function inCell(entry: GridEntry, projectId: string, phaseId: string | null, activityId: string, day: string): boolean {
+  return entry.projectId === projectId && (entry.phaseId ?? null) === phaseId && entry.taskId === activityId && entry.spentDate.slice(0, 10) === day;
+}
+
+/**
+ * Stand-ins for cell saves still running: for each cell the difference
+ * between the total typed and what the loaded entries hold, so the cell shows
+ * the typed total whether or not a reload has already brought part of it
+ * (and the cell's row stays shown while its save runs).
+ */
+export function pendingCellEntries(pending: ReadonlyMap<string, number>, entries: readonly GridEntry[]): GridEntry[] {
+  return [...pending].map(([key, total]) => {
+    const [projectId, phase, taskId, spentDate] = key.split("::") as [string, string, string, string];
+    const phaseId = phase === "none" ? null : phase;
+    const held = entries.filter((e) => inCell(e, projectId, phaseId, taskId, spentDate)).reduce((sum, e) => sum + e.hoursSeconds, 0);
+    return { projectId, phaseId, taskId, spentDate, hoursSeconds: total - held, productive: true };
+  });
+}
+
 const zeros = () => [0, 0, 0, 0, 0, 0, 0];
 const sum = (values: readonly number[]) => values.reduce((a, b) => a + b, 0);
 const addInto = (target: number[], values: readonly number[]) => values.forEach((v, i) => (target[i] = (target[i] ?? 0) + v));

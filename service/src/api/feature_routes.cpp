@@ -1,0 +1,43 @@
+#include "api/feature_routes.h"
+
+namespace velmora::api {
+
+const std::vector<FeatureRoute>& featureRoutes() {
+  static const std::vector<FeatureRoute> kRoutes = {
+      {"GET", "/approvals", "approvals"},
+      {"POST", "/approvals/weeks/:weekStart/submit", "approvals"},
+      {"POST", "/approvals/:id/approve", "approvals"},
+      {"POST", "/approvals/:id/reject", "approvals"},
+      {"GET", "/clients/summary", "clients"},
+      // Budget status also feeds the project dashboard, so it follows budgets
+      // rather than the entry forms' warnings switch.
+      {"GET", "/projects/:id/budget-status", "budgets"},
+      {"GET", "/me/game-prefs", "companion_pet"},
+      {"PUT", "/me/game-prefs", "companion_pet"},
+      // Targets keep counting for progress and review while the switch is
+      // off; only editing them is switched off.
+      {"POST", "/members/:id/daily-targets", "hours_targets"},
+      {"PATCH", "/members/:id/daily-targets/:targetId", "hours_targets"},
+      {"DELETE", "/members/:id/daily-targets/:targetId", "hours_targets"},
+      {"PUT", "/orgs/me/daily-target-defaults", "hours_targets"},
+      {"POST", "/orgs/me/daily-target-defaults/apply", "hours_targets"},
+      {"PUT", "/orgs/me/currencies", "currencies"},
+      // The entry forms read /phases whatever the switch says (projects that
+      // already have phases keep them); the catalogue is the phases page's.
+      {"GET", "/phases/catalog", "project_phases"},
+      {"GET", "/smartsheet/my-work-report/items", "my_work_items"},
+      {"GET", "/work-items", "smartsheet.sheet_tracking"},
+      {"GET", "/track/resolve", "smartsheet.sheet_tracking"},
+      {"POST", "/track/timer/start", "smartsheet.sheet_tracking"},
+      {"POST", "/track/log", "smartsheet.sheet_tracking"},
+  };
+  return kRoutes;
+}
+
+std::optional<std::string> featureOwning(const std::string& method, const std::string& pattern) {
+  for (const auto& r : featureRoutes())
+    if (method == r.method && pattern == r.pattern) return std::string(r.feature);
+  return std::nullopt;
+}
+
+}  // namespace velmora::api
