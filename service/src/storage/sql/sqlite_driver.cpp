@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <unordered_map>
 
 namespace velmora::sql {
@@ -71,7 +73,7 @@ class SqliteConnection final : public Connection {
       sqlite3_close(db_);
       throw SqlError(ErrorKind::Other, "cannot open database " + path + ": " + message);
     }
-    setBusyTimeout(kDefaultBusyTimeout);
+    sqlite3_busy_handler(db_, &SqliteConnection::onBusy, this);
     exec("PRAGMA journal_mode=WAL");
     // NORMAL in WAL mode keeps every committed transaction across a process
     // crash; only a power loss may drop the last few.
@@ -115,12 +117,32 @@ class SqliteConnection final : public Connection {
   }
 
   bool inTransaction() const { return !sqlite3_get_autocommit(db_); }
-  void setBusyTimeout(std::chrono::milliseconds wait) {
-    sqlite3_busy_timeout(db_, static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, wait.count())));
+  // Waits up to `wait` for a lock held by another connection; while it
+  // waits, *waiting (when given) is true.
+  void setBusyWait(std::chrono::milliseconds wait, std::atomic<bool>* waiting = nullptr) {
+    busyWait_ = wait;
+    busyWaiting_ = waiting;
   }
 
  private:
+  // SQLite's busy_timeout, plus telling the database that this connection is
+  // waiting for another program, so writes queued behind it give up at once.
+  static int onBusy(void* self, int count) {
+    auto& c = *static_cast<SqliteConnection*>(self);
+    const auto now = std::chrono::steady_clock::now();
+    if (count == 0) c.busySince_ = now;
+    const auto left = c.busyWait_ - std::chrono::duration_cast<std::chrono::milliseconds>(now - c.busySince_);
+    if (left <= std::chrono::milliseconds(0)) return 0;
+    if (c.busyWaiting_) c.busyWaiting_->store(true);
+    const std::chrono::milliseconds step(count < 4 ? 1 << (count + 1) : 25);  // 2, 4, 8, 16, then 25 ms
+    std::this_thread::sleep_for(std::min(step, left));
+    return 1;
+  }
+
   sqlite3* db_ = nullptr;
+  std::chrono::milliseconds busyWait_ = kDefaultBusyTimeout;
+  std::atomic<bool>* busyWaiting_ = nullptr;
+  std::chrono::steady_clock::time_point busySince_;
   std::unordered_map<std::string, std::unique_ptr<SqliteCursor>> cache_;
 };
 
@@ -143,12 +165,22 @@ class SqliteDatabase final : public Database {
     // of spinning in SQLite's busy handler. The wait is bounded: writes run
     // on the network threads, and an unbounded queue behind a database held
     // by another program would take every thread, reads included.
+    // While the write holding the lock waits for another program, writes
+    // queued behind it give up at once and leave the threads to reads; under
+    // ordinary contention they wait their turn.
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + writeWait_;
-    std::unique_lock guard(writeLock_, deadline);
-    if (!guard.owns_lock()) throw SqlError(ErrorKind::Busy, "another write held the database too long");
+    std::unique_lock guard(writeLock_, std::defer_lock);
+    while (!guard.try_lock_for(std::chrono::milliseconds(20)))
+      if (heldElsewhere_ || Clock::now() >= deadline)
+        throw SqlError(ErrorKind::Busy, "the database is held by another writer");
+    struct ClearMark {
+      std::atomic<bool>& mark;
+      ~ClearMark() { mark = false; }
+    } clear{heldElsewhere_};
     // SQLite's own wait for another program gets what is left of the deadline.
-    run("BEGIN IMMEDIATE", std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()), fn);
+    run("BEGIN IMMEDIATE", std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()), fn,
+        &heldElsewhere_);
   }
 
   void underSchemaLock(const std::function<void(Connection&)>& fn) override {
@@ -163,11 +195,20 @@ class SqliteDatabase final : public Database {
   static constexpr std::chrono::milliseconds kMigrationWait{60000};
 
   // Transaction control through cached statements: no parsing per request.
-  void run(const char* begin, std::chrono::milliseconds busyWait, const std::function<void(Connection&)>& fn) {
+  // waitedElsewhere, when given, is cleared once the transaction has begun
+  // (or failed to): the wait for another program is over either way.
+  void run(const char* begin, std::chrono::milliseconds busyWait, const std::function<void(Connection&)>& fn,
+           std::atomic<bool>* waitedElsewhere = nullptr) {
     auto conn = acquire();
-    conn->setBusyTimeout(busyWait);
+    conn->setBusyWait(busyWait, waitedElsewhere);
     try {
-      conn->query(begin).run();
+      try {
+        conn->query(begin).run();
+      } catch (...) {
+        if (waitedElsewhere) *waitedElsewhere = false;
+        throw;
+      }
+      if (waitedElsewhere) *waitedElsewhere = false;
       fn(*conn);
       conn->query("COMMIT").run();
     } catch (...) {
@@ -191,7 +232,7 @@ class SqliteDatabase final : public Database {
     return c;
   }
   void release(std::unique_ptr<SqliteConnection> c) {
-    c->setBusyTimeout(kDefaultBusyTimeout);
+    c->setBusyWait(kDefaultBusyTimeout);
     {
       std::lock_guard lock(mutex_);
       idle_.push_back(std::move(c));
@@ -201,6 +242,7 @@ class SqliteDatabase final : public Database {
 
   std::chrono::milliseconds writeWait_;
   std::timed_mutex writeLock_;
+  std::atomic<bool> heldElsewhere_{false};
   std::mutex mutex_;
   std::condition_variable available_;
   std::vector<std::unique_ptr<SqliteConnection>> idle_;
