@@ -67,6 +67,16 @@ json_suite() { # json_suite NAME REPORT-FILE KIND DIR COMMAND...
 
 # --timeout is the backstop for a test that names no timeout of its own.
 ctest_suite "C++ unit and service tests" -- -LE desktop -j2 --timeout 600
+# The Service's tests once more on PostgreSQL: a throw-away cluster, one
+# fresh database per test (the fixture reads VELMORA_TEST_DB).
+pg_dir="$(mktemp -d -t velmora-pg.XXXXXX)"
+trap '"$root/scripts/postgres-test-cluster.sh" stop "$pg_dir" >/dev/null 2>&1; rm -rf "$results"' EXIT
+if pg_url="$("$root/scripts/postgres-test-cluster.sh" start "$pg_dir")"; then
+  ctest_suite "Service tests on PostgreSQL" env "VELMORA_TEST_DB=$pg_url" -- -L service -j2 --timeout 600
+  "$root/scripts/postgres-test-cluster.sh" stop "$pg_dir"
+else
+  suites_broken+=("Service tests on PostgreSQL"); tally "Service tests on PostgreSQL" 0 1
+fi
 ctest_suite "desktop integration tests" "$root/scripts/desktop-session.sh" -- -L desktop --timeout 600
 
 json_suite "web unit tests" "$results/vitest.json" vitest "$root/web" \

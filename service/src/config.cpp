@@ -10,7 +10,8 @@ namespace velmora {
 std::string usage() {
   return "Usage: velmora-service [options]\n"
          "  --listen HOST:PORT   address to serve on (default 127.0.0.1:8787)\n"
-         "  --db PATH            SQLite database (default $XDG_DATA_HOME/velmora-time/service.db)\n"
+         "  --db PATH|URL        SQLite database file (default $XDG_DATA_HOME/velmora-time/service.db),\n"
+         "                       or PostgreSQL: postgresql://USER@HOST:PORT/DB or a libpq key=value string\n"
          "  --web-root DIR       serve the built web client from DIR\n"
          "  --downloads DIR      serve /downloads/ from DIR (default: downloads beside the database)\n"
          "  --demo               seed a demo workspace into an empty database and start\n"

@@ -1,7 +1,8 @@
-// velmora-service: the reference Service on SQLite.
+// velmora-service: the reference Service on SQLite or PostgreSQL.
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <stdexcept>
 #include <thread>
 
 #include "api/app.h"
@@ -12,7 +13,7 @@
 #include "sandbox/plan.h"
 #include "security/secret_box.h"
 #include "server/http_server.h"
-#include "storage/sqlite_store.h"
+#include "storage/store.h"
 #include "util/crypto.h"
 
 int main(int argc, char** argv) {
@@ -36,24 +37,29 @@ int main(int argc, char** argv) {
   }
   try {
     initCrypto();
-    const std::string dbPath = options->dbPath.empty()
-                                   ? defaultDatabasePath(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"))
-                                   : options->dbPath;
-    const auto dbDir = std::filesystem::path(dbPath).parent_path();
-    if (!dbDir.empty()) std::filesystem::create_directories(dbDir);
-    const auto keyFile = options->secretKeyFile.empty() ? dbDir / "service.key" : std::filesystem::path(options->secretKeyFile);
+    const std::string defaultPath = defaultDatabasePath(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+    const std::string dbTarget = options->dbPath.empty() ? defaultPath : options->dbPath;
+    const bool postgres = isPostgresTarget(dbTarget);
+    // A PostgreSQL server keeps its own files; downloads default to the local data folder.
+    const auto dataDir = std::filesystem::path(postgres ? defaultPath : dbTarget).parent_path();
+    if (!postgres && !dataDir.empty()) std::filesystem::create_directories(dataDir);
+    // Sealed secrets must open in every process of a team: with a database
+    // server there is no single local folder to default the key into.
+    if (postgres && options->secretKeyFile.empty())
+      throw std::runtime_error("--secret-key-file is required with a PostgreSQL database (the same 0600 file for every process)");
+    const auto keyFile = options->secretKeyFile.empty() ? dataDir / "service.key" : std::filesystem::path(options->secretKeyFile);
     bool keyMade = false;
     auto secrets = std::make_shared<const security::SecretBox>(security::SecretBox::loadOrCreate(keyFile, &keyMade));
     if (keyMade) std::cerr << "velmora-service: made a new secret key in " << keyFile.string() << "\n";
 
     const unsigned threads = options->threads ? options->threads : std::max(2u, std::thread::hardware_concurrency());
-    SqliteStore store(dbPath, threads + 1);
-    if (options->demo && seedDemoWorkspace(store, systemNowMillis()))
+    const auto store = openStore(dbTarget, threads + 1);
+    if (options->demo && seedDemoWorkspace(*store, systemNowMillis()))
       std::cerr << "velmora-service: seeded the demo workspace\n";
 
     api::AppConfig config;
     config.webRoot = options->webRoot;
-    config.downloadsDir = options->downloadsDir.empty() ? (dbDir / "downloads").string() : options->downloadsDir;
+    config.downloadsDir = options->downloadsDir.empty() ? (dataDir / "downloads").string() : options->downloadsDir;
     config.secureCookies = options->secureCookies;
     config.devSignIn = options->devSignIn;
     config.signInFromAnyAddress = options->signInFromAnyAddress;
@@ -66,7 +72,7 @@ int main(int argc, char** argv) {
     // the Service can already reach them.
     sandbox::SandboxHost sandboxes(sandboxKinds, *sandboxPlan, options->demo, !options->quiet, std::cerr);
     config.sandboxUrls = sandboxes.urls();
-    api::App app(store, config);
+    api::App app(*store, config);
 
     server::ServerOptions serverOptions;
     serverOptions.host = options->host;
@@ -78,7 +84,7 @@ int main(int argc, char** argv) {
         serverOptions, [&](const http::Request& req) { return app.handle(req); },
         [&](unsigned short port) {
           std::cerr << "velmora-service: listening on http://" << options->host << ':' << port
-                    << " (database " << dbPath << ")\n";
+                    << " (database " << (postgres ? "PostgreSQL" : dbTarget) << ")\n";
         });
   } catch (const std::exception& e) {
     std::cerr << "velmora-service: " << e.what() << '\n';

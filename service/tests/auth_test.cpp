@@ -221,13 +221,13 @@ TEST_F(AuthTest, DevelopmentSignInExistsOnlyWhenTheServiceIsStartedWithIt) {
 }
 
 TEST_F(AuthTest, SignInPageEscapesWhatItPrints) {
-  store_->write([&](Repo& repo) {
+  store_->write([&](Tx& tx) {
     User u;
     u.id = newUuid();
     u.email = "x@alpha.test";
     u.name = "<script>alert(1)</script>";
-    repo.insertUser(u);
-    repo.insertMembership({w_.orgA, u.id, "member", false, "active"});
+    tx.people().insertUser(u);
+    tx.people().insertMembership({w_.orgA, u.id, "member", false, "active"});
   });
   auto page = call("GET", "/api/auth/smartsheet/start?region=us");
   EXPECT_EQ(page.raw.body.find("<script>"), std::string::npos);

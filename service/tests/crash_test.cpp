@@ -15,6 +15,7 @@
 #include <set>
 #include <thread>
 
+#include "test_database.h"
 #include "util/crypto.h"
 
 #ifndef VELMORA_SERVICE_BINARY
@@ -36,8 +37,10 @@ class ServiceProcess {
     if (pid_ == 0) {
       const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
       dup2(fd, 2);
+      // A database server gives no folder to keep the key beside, so it is named.
+      const std::string key = (std::filesystem::path(log).parent_path() / "service.key").string();
       execl(VELMORA_SERVICE_BINARY, VELMORA_SERVICE_BINARY, "--listen", "127.0.0.1:0", "--db", db.c_str(),
-            "--demo", "--dev-sign-in", "--quiet", static_cast<char*>(nullptr));
+            "--secret-key-file", key.c_str(), "--demo", "--dev-sign-in", "--quiet", static_cast<char*>(nullptr));
       _exit(127);
     }
     // The port is chosen by the system; the start-up line names it.
@@ -101,7 +104,9 @@ class CrashTest : public ::testing::Test {
 };
 
 TEST_F(CrashTest, AcknowledgedWritesSurviveSigkill) {
-  const std::string db = (dir_ / "service.db").string(), log = (dir_ / "service.log").string();
+  // The SQLite file, or with VELMORA_TEST_DB a fresh PostgreSQL database.
+  velmora::testing::TestDatabase database((dir_ / "service.db").string());
+  const std::string db = database.target(), log = (dir_ / "service.log").string();
   std::set<std::string> acknowledged;
   std::string token;
   {

@@ -6,7 +6,7 @@
 
 #include "api/app.h"
 #include "demo/seed.h"
-#include "storage/sqlite_store.h"
+#include "storage/store.h"
 #include "util/crypto.h"
 
 namespace velmora {
@@ -18,13 +18,14 @@ TEST(DemoWorkspace, SeedsOnceWithPeopleWorkAndTwoWeeksOfTime) {
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   {
-    SqliteStore store((dir / "demo.db").string(), 1);
+    const auto opened = openStore((dir / "demo.db").string(), 1);
+    Store& store = *opened;
     const Millis now = 1'781'000'000'000;
     ASSERT_TRUE(seedDemoWorkspace(store, now));
     EXPECT_FALSE(seedDemoWorkspace(store, now)) << "an existing workspace is left alone";
 
-    store.read([&](Repo& repo) {
-      const auto people = repo.people();
+    store.read([&](Tx& tx) {
+      const auto people = tx.people().people();
       ASSERT_EQ(people.size(), 3u);
       std::map<std::string, Person> byRole;
       for (const auto& p : people) byRole[p.membership.role] = p;
@@ -39,16 +40,16 @@ TEST(DemoWorkspace, SeedsOnceWithPeopleWorkAndTwoWeeksOfTime) {
       f.userId = member.user.id;
       f.from = formatDate(utcDayOf(now) - 14);
       f.to = formatDate(utcDayOf(now) - 1);
-      const auto entries = repo.entries(f);
+      const auto entries = tx.time().entries(f);
       EXPECT_GE(entries.size(), 20u);
-      EXPECT_FALSE(repo.favourites(orgId, member.user.id).empty());
-      EXPECT_FALSE(repo.targetSchedules(orgId, member.user.id).empty());
-      EXPECT_FALSE(repo.taskAssignments(orgId, std::nullopt).empty());
-      EXPECT_FALSE(repo.workItems(orgId, std::nullopt).empty());
-      EXPECT_TRUE(repo.defaultTask(orgId));
+      EXPECT_FALSE(tx.favourites().favourites(orgId, member.user.id).empty());
+      EXPECT_FALSE(tx.targets().targetSchedules(orgId, member.user.id).empty());
+      EXPECT_FALSE(tx.work().taskAssignments(orgId, std::nullopt).empty());
+      EXPECT_FALSE(tx.work().workItems(orgId, std::nullopt).empty());
+      EXPECT_TRUE(tx.work().defaultTask(orgId));
       int approvedEntries = 0;
       for (const auto& e : entries)
-        if (repo.dayInApprovedWeek(orgId, member.user.id, e.spentDate)) ++approvedEntries;
+        if (tx.approvals().dayInApprovedWeek(orgId, member.user.id, e.spentDate)) ++approvedEntries;
       EXPECT_GT(approvedEntries, 0) << "one approved week shows locked entries";
     });
   }

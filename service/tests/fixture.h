@@ -2,14 +2,14 @@
 // An in-process Service on a fresh database, a clock the test moves, and a
 // small workspace: two organisations, three roles, projects and activities.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <regex>
 
 #include "api/app.h"
-#include "storage/sqlite_store.h"
+#include "storage/store.h"
+#include "test_database.h"
 #include "util/crypto.h"
 
 namespace velmora::testing {
@@ -49,20 +49,36 @@ class ServiceTest : public ::testing::Test {
   void SetUp() override {
     initCrypto();
     dir_ = tempPath("svc");
-    store_ = std::make_unique<SqliteStore>(dir_ + "/service.db", 2);
+    db_ = std::make_unique<TestDatabase>(dir_ + "/service.db");
+    store_ = openStore(db_->target(), 2);
+    app_ = std::make_unique<api::App>(*store_, appConfig());
+    seedWorld();
+  }
+  api::AppConfig appConfig() {
     api::AppConfig config;
     config.clock = [this] { return now_; };
     config.secrets = std::make_shared<const security::SecretBox>(security::SecretBox::generate());
     config.webRoot = dir_ + "/web";
     config.downloadsDir = dir_ + "/downloads";
     config.devSignIn = true;  // the tests sign in through the development page
-    app_ = std::make_unique<api::App>(*store_, config);
-    seedWorld();
+    return config;
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  void TearDown() override {
+    app_.reset();
+    store_.reset();
+    db_.reset();
+    std::filesystem::remove_all(dir_);
+  }
 
   Reply call(const std::string& method, const std::string& target, const std::string& body = "",
              const std::string& token = "", std::map<std::string, std::string> headers = {}) {
+    return callOn(*app_, method, target, body, token, std::move(headers));
+  }
+  // The same call answered by another Service, such as a second process on
+  // the same database.
+  Reply callOn(api::App& app, const std::string& method, const std::string& target, const std::string& body = "",
+               const std::string& token = "", std::map<std::string, std::string> headers = {}) {
     http::Request req;
     req.method = method;
     http::splitTarget(target, req);
@@ -72,7 +88,7 @@ class ServiceTest : public ::testing::Test {
     if (!req.headers.count("host")) req.headers["host"] = "127.0.0.1:8787";
     if (!token.empty()) req.headers["authorization"] = "Bearer " + token;
     Reply r;
-    r.raw = app_->handle(req);
+    r.raw = app.handle(req);
     r.status = r.raw.status;
     r.body = json::parse(r.raw.body, nullptr, false);
     return r;
@@ -127,12 +143,11 @@ class ServiceTest : public ::testing::Test {
 
   // Changes the database behind the Service's back, as other features would.
   void sql(const std::string& statement) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((dir_ + "/service.db").c_str(), &db), SQLITE_OK);
-    char* error = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, statement.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(db);
+    try {
+      db_->exec(statement);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << e.what();
+    }
   }
 
   void seedWorld();
@@ -145,19 +160,20 @@ class ServiceTest : public ::testing::Test {
   std::string dir_;
   std::string remote_ = "127.0.0.1";
   Millis now_ = 1'781'000'000'000;  // Tuesday 2026-06-09, 10:13 UTC
-  std::unique_ptr<SqliteStore> store_;
+  std::unique_ptr<TestDatabase> db_;
+  std::unique_ptr<Store> store_;
   std::unique_ptr<api::App> app_;
   World w_;
 };
 
 inline void ServiceTest::seedWorld() {
-  store_->write([&](Repo& repo) {
+  store_->write([&](Tx& tx) {
     const auto org = [&](const char* name) {
       Org o;
       o.id = newUuid();
       o.name = name;
       o.createdAt = now_;
-      repo.insertOrg(o);
+      tx.orgs().insertOrg(o);
       return o.id;
     };
     w_.orgA = org("Alpha Co");
@@ -167,8 +183,8 @@ inline void ServiceTest::seedWorld() {
       u.id = newUuid();
       u.email = email;
       u.name = std::string("Person ") + email;
-      repo.insertUser(u);
-      repo.insertMembership({orgId, u.id, role, allProjects, "active"});
+      tx.people().insertUser(u);
+      tx.people().insertMembership({orgId, u.id, role, allProjects, "active"});
       return u;
     };
     w_.admin = user(w_.orgA, "admin@alpha.test", "admin", true);
@@ -186,7 +202,7 @@ inline void ServiceTest::seedWorld() {
       p.type = type;
       p.billBy = billBy;
       if (archived) p.archivedAt = now_;
-      repo.insertProject(p);
+      tx.work().insertProject(p);
       return p;
     };
     w_.project = project(w_.orgA, "Website", "tm", "project", false);
@@ -201,7 +217,7 @@ inline void ServiceTest::seedWorld() {
       t.name = name;
       t.isDefault = isDefault;
       if (archived) t.archivedAt = now_;
-      repo.insertTask(t);
+      tx.work().insertTask(t);
       return t;
     };
     w_.design = task(w_.orgA, "Design", false, false);
@@ -211,17 +227,17 @@ inline void ServiceTest::seedWorld() {
 
     w_.phase = {newUuid(), w_.orgA, "Build", 0, std::nullopt};
     w_.detachedPhase = {newUuid(), w_.orgA, "Launch", 1, std::nullopt};
-    repo.insertPhase(w_.phase);
-    repo.insertPhase(w_.detachedPhase);
-    repo.attachPhase(w_.project.id, w_.phase.id, 0);
+    tx.work().insertPhase(w_.phase);
+    tx.work().insertPhase(w_.detachedPhase);
+    tx.work().attachPhase(w_.project.id, w_.phase.id, 0);
 
     for (const auto& u : {w_.member, w_.manager})
-      repo.insertUserAssignment({newUuid(), w_.orgA, w_.project.id, u.id, false, true, std::nullopt,
+      tx.work().insertUserAssignment({newUuid(), w_.orgA, w_.project.id, u.id, false, true, std::nullopt,
                                  std::nullopt, std::nullopt, true});
-    repo.insertUserAssignment({newUuid(), w_.orgA, w_.nonBillable.id, w_.member.id, false, true,
+    tx.work().insertUserAssignment({newUuid(), w_.orgA, w_.nonBillable.id, w_.member.id, false, true,
                                std::nullopt, std::nullopt, std::nullopt, true});
     // Design without a phase is allocated as non-billable on this project.
-    repo.insertTaskAssignment({newUuid(), w_.orgA, w_.project.id, std::nullopt, w_.design.id, false,
+    tx.work().insertTaskAssignment({newUuid(), w_.orgA, w_.project.id, std::nullopt, w_.design.id, false,
                                std::nullopt, std::nullopt, true});
 
     WorkItem wi;
@@ -234,7 +250,7 @@ inline void ServiceTest::seedWorld() {
     wi.sheetId = "111";
     wi.rowId = "222";
     wi.assigneeIds = {w_.member.id};
-    repo.insertWorkItem(wi);
+    tx.work().insertWorkItem(wi);
     w_.rowItem = wi;
   });
 }

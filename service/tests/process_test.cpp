@@ -178,6 +178,8 @@ TEST_F(ServiceProcessTest, RefusesToStartOnBadSandboxesOrAnExposedKey) {
       {"not loopback", args("--sandbox", "echo=0.0.0.0:0"), 2, "0.0.0.0 is not a loopback address"},
       {"key others can read", args("--secret-key-file", (dir_ / "loose.key").string(), "--sandbox", "echo=127.0.0.1:0"),
        1, "can be read or changed by other users (mode 0644)"},
+      {"database server with no key file", args("--db", "postgresql://postgres@127.0.0.1:1/none"), 1,
+       "--secret-key-file is required with a PostgreSQL database"},
   };
   for (const auto& c : cases) {
     ServiceProcess service(dir_, c.args);

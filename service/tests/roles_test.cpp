@@ -35,9 +35,9 @@ class RolesTest : public ServiceTest {
 // a plain member otherwise), priced allocations and a priced activity.
 TEST_F(RolesTest, MoneyAndOtherPeoplesEmailsGoOnlyToThoseWhoMaySeeThem) {
   Project priced;
-  store_->write([&](Repo& repo) {
+  store_->write([&](Tx& tx) {
     Client client{newUuid(), w_.orgA, "Acme", "AUD"};
-    repo.insertClient(client);
+    tx.work().insertClient(client);
     priced.id = newUuid();
     priced.orgId = w_.orgA;
     priced.clientId = client.id;
@@ -46,18 +46,18 @@ TEST_F(RolesTest, MoneyAndOtherPeoplesEmailsGoOnlyToThoseWhoMaySeeThem) {
     priced.feeMinor = 900000;
     priced.budgetBy = "project_fees";
     priced.budgetAmount = 600000;
-    repo.insertProject(priced);
-    repo.insertUserAssignment({newUuid(), w_.orgA, priced.id, w_.outsider.id, true, false, 17000, 9000,
+    tx.work().insertProject(priced);
+    tx.work().insertUserAssignment({newUuid(), w_.orgA, priced.id, w_.outsider.id, true, false, 17000, 9000,
                                std::nullopt, true});
-    repo.insertUserAssignment({newUuid(), w_.orgA, priced.id, w_.member.id, false, true, std::nullopt,
+    tx.work().insertUserAssignment({newUuid(), w_.orgA, priced.id, w_.member.id, false, true, std::nullopt,
                                std::nullopt, std::nullopt, true});
-    repo.insertTaskAssignment({newUuid(), w_.orgA, priced.id, std::nullopt, w_.design.id, true, 12000, 300000, true});
+    tx.work().insertTaskAssignment({newUuid(), w_.orgA, priced.id, std::nullopt, w_.design.id, true, 12000, 300000, true});
     Task rated;
     rated.id = newUuid();
     rated.orgId = w_.orgA;
     rated.name = "Rated";
     rated.defaultHourlyRateMinor = 11000;
-    repo.insertTask(rated);
+    tx.work().insertTask(rated);
   });
   ASSERT_EQ(call("PATCH", "/api/orgs/me", json{{"default_hourly_rate_minor", 13000}}, admin_).status, 200);
   const std::string pm = signIn(w_.outsider).access;

@@ -3,20 +3,36 @@
 #include <chrono>
 #include <future>
 
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
 #include "fixture.h"
 
 namespace velmora::testing {
 namespace {
 
-// Another program with the write lock on the Service's database file.
+// Another program holding the Service's database: SQLite's write lock on
+// the file, or on PostgreSQL a lock on the entries that lets reads through.
 class ExternalWriter {
  public:
-  explicit ExternalWriter(const std::string& path) {
-    EXPECT_EQ(sqlite3_open(path.c_str(), &db_), SQLITE_OK);
+  explicit ExternalWriter(const TestDatabase& db) {
+    if (db.postgres()) {
+      pg_ = PQconnectdb(db.target().c_str());
+      EXPECT_EQ(PQstatus(pg_), CONNECTION_OK) << PQerrorMessage(pg_);
+      PGresult* r = PQexec(pg_, "BEGIN; LOCK TABLE time_entries IN EXCLUSIVE MODE");
+      EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(pg_);
+      PQclear(r);
+      return;
+    }
+    EXPECT_EQ(sqlite3_open(db.target().c_str(), &db_), SQLITE_OK);
     EXPECT_EQ(sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db_);
   }
   ~ExternalWriter() { release(); }
   void release() {
+    if (pg_) {
+      PQfinish(pg_);  // ends the transaction and its lock
+      pg_ = nullptr;
+    }
     if (!db_) return;
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(db_);
@@ -25,6 +41,7 @@ class ExternalWriter {
 
  private:
   sqlite3* db_ = nullptr;
+  PGconn* pg_ = nullptr;
 };
 
 class StorageFailuresTest : public ServiceTest {
@@ -40,7 +57,7 @@ TEST_F(StorageFailuresTest, WritesAnswerBusyWhileTheDatabaseIsHeldAndReadsCarryO
   ASSERT_EQ(call("POST", "/api/time-entries", entryBody(today()), member_).status, 201);
   const auto pending = entryBody(today(), 1800);
 
-  ExternalWriter holder(dir_ + "/service.db");
+  ExternalWriter holder(*db_);
   std::vector<std::future<Reply>> writes;
   for (int i = 0; i < 2; ++i) {
     auto body = i == 0 ? pending : entryBody(today(), 900);

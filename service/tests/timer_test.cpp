@@ -24,7 +24,7 @@ class TimerTest : public ServiceTest {
   // A session in a chosen organisation, for people who belong to several.
   std::string tokenIn(const std::string& orgId, const User& user) {
     const std::string token = randomToken();
-    store_->write([&](Repo& repo) {
+    store_->write([&](Tx& tx) {
       AuthSession s;
       s.id = newUuid();
       s.userId = user.id;
@@ -32,8 +32,8 @@ class TimerTest : public ServiceTest {
       s.kind = "native";
       s.createdAt = s.lastUsedAt = now_;
       s.expiresAt = now_ + kDay;
-      repo.insertSession(s);
-      repo.insertAccessToken(sha256Hex(token), s.id, now_ + kDay);
+      tx.sessions().insertSession(s);
+      tx.sessions().insertAccessToken(sha256Hex(token), s.id, now_ + kDay);
     });
     return token;
   }
@@ -86,7 +86,7 @@ TEST_F(TimerTest, AForgottenTimerEndsAtOneDayAndCanStillBeEdited) {
 }
 
 TEST_F(TimerTest, EachOrganisationKeepsItsOwnRunningTimer) {
-  store_->write([&](Repo& repo) { repo.insertMembership({w_.orgB, w_.member.id, "member", true, "active"}); });
+  store_->write([&](Tx& tx) { tx.people().insertMembership({w_.orgB, w_.member.id, "member", true, "active"}); });
   const auto inA = tokenIn(w_.orgA, w_.member);
   const auto inB = tokenIn(w_.orgB, w_.member);
 

@@ -47,7 +47,7 @@ http::Response errorReply(int status, const std::string& code, const std::string
 
 void requireFeature(Ctx& ctx, const std::string& feature) {
   std::map<std::string, bool> switches;
-  ctx.store.read([&](Repo& repo) { switches = repo.featureSwitches(ctx.me().org.id); });
+  ctx.store.read([&](Tx& tx) { switches = tx.orgs().featureSwitches(ctx.me().org.id); });
   const auto states = resolveFeatures(switches);
   const auto it = states.find(feature);
   if (it != states.end() && it->second.enabled) return;
@@ -130,7 +130,7 @@ http::Response App::handleApi(const http::Request& req) {
       const std::string hash = sha256Hex(auth.substr(prefix.size()));
       ctx.caller = callers_.find(hash, ctx.now);
       if (!ctx.caller) {
-        store_.read([&](Repo& repo) { ctx.caller = repo.callerForAccessToken(hash, ctx.now); });
+        store_.read([&](Tx& tx) { ctx.caller = tx.sessions().callerForAccessToken(hash, ctx.now); });
         if (!ctx.caller) throw unauthorized("Access token is invalid or expired", "TOKEN_INVALID");
         callers_.remember(hash, *ctx.caller, ctx.now);
       }
@@ -139,15 +139,24 @@ http::Response App::handleApi(const http::Request& req) {
     return match.handler->handler(ctx);
   } catch (const ApiError& e) {
     return errorReply(e.status(), e.code(), e.what());
-  } catch (const StoreBusy&) {
-    http::Response r = errorReply(503, "DATABASE_BUSY", "The database is busy; try again in a moment.");
-    r.set("Retry-After", "2");
-    return r;
-  } catch (const StoreConflict& e) {
-    // A rule the handler did not check first (usually a concurrent change):
-    // the request can be reconsidered, so it is not an internal error.
-    std::cerr << "conflict: " << req.method << ' ' << req.path << ": " << e.what() << '\n';
-    return errorReply(409, "CONFLICT", "This change conflicts with other saved data. Reload and try again.");
+  } catch (const sql::SqlError& e) {
+    switch (e.kind()) {
+      case sql::ErrorKind::Busy:
+      case sql::ErrorKind::Serialization: {  // still losing after the driver's retries
+        http::Response r = errorReply(503, "DATABASE_BUSY", "The database is busy; try again in a moment.");
+        r.set("Retry-After", "2");
+        return r;
+      }
+      case sql::ErrorKind::Constraint:
+        // A rule the handler did not check first (usually a concurrent
+        // change): the request can be reconsidered, so it is not an internal error.
+        std::cerr << "conflict: " << req.method << ' ' << req.path << ": " << e.what() << '\n';
+        return errorReply(409, "CONFLICT", "This change conflicts with other saved data. Reload and try again.");
+      case sql::ErrorKind::Other:
+        break;
+    }
+    std::cerr << "error: " << req.method << ' ' << req.path << ": " << e.what() << '\n';
+    return errorReply(500, "INTERNAL", "Internal error");
   } catch (const std::exception& e) {
     std::cerr << "error: " << req.method << ' ' << req.path << ": " << e.what() << '\n';
     return errorReply(500, "INTERNAL", "Internal error");

@@ -44,8 +44,8 @@ http::Response listApprovals(Ctx& ctx) {
   if (auto from = dateQuery(ctx, "from")) filter.from = formatDate(*parseDate(*from) - 6);
   filter.to = dateQuery(ctx, "to");
   nlohmann::json out = nlohmann::json::array();
-  ctx.store.read([&](Repo& repo) {
-    for (const auto& a : repo.listWeekApprovals(ctx.me().org.id, filter)) out.push_back(approvalJson(a));
+  ctx.store.read([&](Tx& tx) {
+    for (const auto& a : tx.approvals().listWeekApprovals(ctx.me().org.id, filter)) out.push_back(approvalJson(a));
   });
   return jsonReply(200, out);
 }
@@ -56,19 +56,19 @@ http::Response submit(Ctx& ctx) {
   const std::string weekStart = formatDate(weekStartOf(*day, ctx.me().org.weekStartDay));
   if (weekStart != ctx.param("weekStart")) throw badRequest("The date is not the first day of a week");
   WeekApproval saved;
-  ctx.store.write([&](Repo& repo) {
+  ctx.store.write([&](Tx& tx) {
     const auto& me = ctx.me();
-    if (repo.runningEntry(me.org.id, me.user.id))
+    if (tx.time().runningEntry(me.org.id, me.user.id))
       throw conflict("TIMER_RUNNING", "Stop the running timer before submitting the week.");
     ApprovalFilter same;
     same.userId = me.user.id;
     same.from = weekStart;
     same.to = weekStart;
-    for (const auto& existing : repo.listWeekApprovals(me.org.id, same)) {
+    for (const auto& existing : tx.approvals().listWeekApprovals(me.org.id, same)) {
       if (existing.status == "pending") throw conflict("ALREADY_PENDING", "This week is already waiting for review.");
       if (existing.status == "approved") throw conflict("ALREADY_APPROVED", "This week has already been approved.");
     }
-    saved = repo.submitWeekApproval(me.org.id, me.user.id, weekStart, ctx.now);
+    saved = tx.approvals().submitWeekApproval(me.org.id, me.user.id, weekStart, ctx.now);
   });
   return jsonReply(200, approvalJson(saved));
 }
@@ -79,11 +79,11 @@ http::Response decide(Ctx& ctx, const std::string& status) {
   std::optional<std::string> note = body.string("note", 2000).value;
   if (status == "rejected" && !note) note = std::string();
   WeekApproval saved;
-  ctx.store.write([&](Repo& repo) {
+  ctx.store.write([&](Tx& tx) {
     const auto& org = ctx.me().org.id;
-    if (!repo.findWeekApproval(org, ctx.param("id"))) throw notFound("Approval");
-    repo.decideWeekApproval(org, ctx.param("id"), status, note, ctx.now);
-    saved = *repo.findWeekApproval(org, ctx.param("id"));
+    if (!tx.approvals().findWeekApproval(org, ctx.param("id"))) throw notFound("Approval");
+    tx.approvals().decideWeekApproval(org, ctx.param("id"), status, note, ctx.now);
+    saved = *tx.approvals().findWeekApproval(org, ctx.param("id"));
   });
   return jsonReply(200, approvalJson(saved));
 }

@@ -18,19 +18,19 @@ struct Issued {
   std::string sessionId, accessToken, refreshToken;
 };
 
-std::string issueAccessToken(Repo& repo, const Ctx& ctx, const std::string& sessionId) {
+std::string issueAccessToken(Tx& tx, const Ctx& ctx, const std::string& sessionId) {
   const std::string token = randomToken();
-  repo.insertAccessToken(sha256Hex(token), sessionId, ctx.now + ctx.config.accessTokenTtl);
+  tx.sessions().insertAccessToken(sha256Hex(token), sessionId, ctx.now + ctx.config.accessTokenTtl);
   return token;
 }
 
-std::string issueRefreshToken(Repo& repo, const Ctx& ctx, const std::string& sessionId) {
+std::string issueRefreshToken(Tx& tx, const Ctx& ctx, const std::string& sessionId) {
   const std::string token = randomToken();
-  repo.insertRefreshToken({sha256Hex(token), sessionId, ctx.now, std::nullopt});
+  tx.sessions().insertRefreshToken({sha256Hex(token), sessionId, ctx.now, std::nullopt});
   return token;
 }
 
-Issued startSession(Repo& repo, const Ctx& ctx, const std::string& userId, const std::string& orgId,
+Issued startSession(Tx& tx, const Ctx& ctx, const std::string& userId, const std::string& orgId,
                     const std::string& kind, OptString client, OptString installationId, OptString deviceName) {
   AuthSession s;
   s.id = newUuid();
@@ -44,14 +44,14 @@ Issued startSession(Repo& repo, const Ctx& ctx, const std::string& userId, const
   if (!ua.empty()) s.userAgent = ua.substr(0, 255);
   s.createdAt = s.lastUsedAt = ctx.now;
   s.expiresAt = ctx.now + ctx.config.refreshTokenTtl;
-  repo.insertSession(s);
-  return {s.id, issueAccessToken(repo, ctx, s.id), issueRefreshToken(repo, ctx, s.id)};
+  tx.sessions().insertSession(s);
+  return {s.id, issueAccessToken(tx, ctx, s.id), issueRefreshToken(tx, ctx, s.id)};
 }
 
-nlohmann::json identity(Repo& repo, const std::string& userId, const std::string& orgId) {
-  const auto user = repo.user(userId);
-  const auto org = repo.org(orgId);
-  const auto membership = repo.membership(orgId, userId);
+nlohmann::json identity(Tx& tx, const std::string& userId, const std::string& orgId) {
+  const auto user = tx.people().user(userId);
+  const auto org = tx.orgs().org(orgId);
+  const auto membership = tx.people().membership(orgId, userId);
   if (!user || !org || !membership || membership->status != "active")
     throw unauthorized("This account no longer has access", "ACCOUNT_INACTIVE");
   return {{"user", userJson(*user)}, {"org", sessionOrgJson(*org, membership->role)}};
@@ -105,10 +105,10 @@ bool isNativeClient(const std::string& client) {
 }
 
 // The person's live app sessions on one installation (normally one).
-std::vector<AuthSession> appSessionsOfInstallation(Repo& repo, const Ctx& ctx, const std::string& userId,
+std::vector<AuthSession> appSessionsOfInstallation(Tx& tx, const Ctx& ctx, const std::string& userId,
                                                    const std::string& installationId) {
   std::vector<AuthSession> out;
-  for (auto& s : repo.activeSessions(userId, ctx.now))
+  for (auto& s : tx.sessions().activeSessions(userId, ctx.now))
     if (s.kind == "native" && s.installationId == installationId) out.push_back(std::move(s));
   return out;
 }
@@ -204,13 +204,14 @@ http::Response signInStart(Ctx& ctx) {
   const std::string token = randomToken();
   std::vector<Person> people;
   std::string orgName;
-  ctx.store.write([&](Repo& repo) {
-    repo.deleteExpiredRecords(ctx.now);
-    repo.insertSignInAttempt({sha256Hex(token), kind, challenge ? OptString(*challenge) : std::nullopt,
+  ctx.store.write([&](Tx& tx) {
+    tx.sessions().deleteExpired(ctx.now);
+    tx.replies().deleteExpired(ctx.now);
+    tx.sessions().insertSignInAttempt({sha256Hex(token), kind, challenge ? OptString(*challenge) : std::nullopt,
                               r, ctx.now + ctx.config.signInPageTtl});
-    people = repo.people();
+    people = tx.people().people();
     if (!people.empty())
-      if (auto org = repo.org(people.front().membership.orgId)) orgName = org->name;
+      if (auto org = tx.orgs().org(people.front().membership.orgId)) orgName = org->name;
   });
   return htmlReply(200, auth::signInPage(people, token, orgName, ""));
 }
@@ -230,24 +231,24 @@ http::Response signInCallback(Ctx& ctx) {
   std::optional<Person> person;
   std::optional<Issued> issued;
   std::string code;
-  ctx.store.write([&](Repo& repo) {
-    attempt = repo.takeSignInAttempt(sha256Hex(attemptToken));
+  ctx.store.write([&](Tx& tx) {
+    attempt = tx.sessions().takeSignInAttempt(sha256Hex(attemptToken));
     if (!attempt || attempt->expiresAt <= ctx.now) {
       attempt.reset();
       return;
     }
     if (email.empty() || email.size() > 254) return;
-    const auto user = repo.userByEmail(email);
+    const auto user = tx.people().userByEmail(email);
     if (!user) return;
-    const auto membership = repo.primaryMembership(user->id);
+    const auto membership = tx.people().primaryMembership(user->id);
     if (!membership) return;
     person = Person{*user, *membership};
     if (isNativeClient(attempt->client)) {
       code = randomToken();
-      repo.insertAuthCode({sha256Hex(code), user->id, membership->orgId, *attempt->challenge,
+      tx.sessions().insertAuthCode({sha256Hex(code), user->id, membership->orgId, *attempt->challenge,
                            ctx.now + ctx.config.authCodeTtl, std::nullopt, std::nullopt, attempt->client});
     } else {
-      issued = startSession(repo, ctx, user->id, membership->orgId, "web", std::nullopt, std::nullopt,
+      issued = startSession(tx, ctx, user->id, membership->orgId, "web", std::nullopt, std::nullopt,
                             std::nullopt);
     }
   });
@@ -285,27 +286,28 @@ http::Response nativeExchange(Ctx& ctx) {
 
   nlohmann::json reply;
   std::optional<ApiError> refusal;
-  ctx.store.write([&](Repo& repo) {
+  ctx.store.write([&](Tx& tx) {
+    refusal.reset();  // a unit of work that runs again starts from nothing
     const std::string hash = sha256Hex(code);
-    const auto stored = repo.authCode(hash);
+    const auto stored = tx.sessions().authCode(hash);
     if (!stored) {
       refusal = ApiError(400, "INVALID_CODE", "The sign-in code is not valid. Please sign in again.");
       return;
     }
     if (stored->usedAt) {
       // A replayed code may have been intercepted: end what it produced.
-      if (stored->sessionId) repo.revokeSession(*stored->sessionId, ctx.now);
+      if (stored->sessionId) tx.sessions().revokeSession(*stored->sessionId, ctx.now);
       ctx.callers.clear();
       refusal = ApiError(400, "CODE_REUSED", "This sign-in code was already used. Please sign in again.");
       return;
     }
     if (stored->expiresAt <= ctx.now) {
-      repo.markAuthCodeUsed(hash, ctx.now, "");
+      tx.sessions().markAuthCodeUsed(hash, ctx.now, "");
       refusal = ApiError(400, "CODE_EXPIRED", "The sign-in code has expired. Please sign in again.");
       return;
     }
     if (!constantTimeEquals(proofKeyChallenge(verifier), stored->challenge)) {
-      repo.markAuthCodeUsed(hash, ctx.now, "");
+      tx.sessions().markAuthCodeUsed(hash, ctx.now, "");
       refusal = ApiError(400, "PROOF_KEY_MISMATCH", "The sign-in could not be verified. Please sign in again.");
       return;
     }
@@ -314,12 +316,12 @@ http::Response nativeExchange(Ctx& ctx) {
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     // A new sign-in on an installation replaces its earlier session: the app
     // keeps only the newest tokens, so the old session has no holder left.
-    for (const auto& earlier : appSessionsOfInstallation(repo, ctx, stored->userId, installation))
-      repo.revokeSession(earlier.id, ctx.now);
-    const auto issued = startSession(repo, ctx, stored->userId, stored->orgId, "native", stored->client,
+    for (const auto& earlier : appSessionsOfInstallation(tx, ctx, stored->userId, installation))
+      tx.sessions().revokeSession(earlier.id, ctx.now);
+    const auto issued = startSession(tx, ctx, stored->userId, stored->orgId, "native", stored->client,
                                      installation, deviceName);
-    repo.markAuthCodeUsed(hash, ctx.now, issued.sessionId);
-    reply = identity(repo, stored->userId, stored->orgId);
+    tx.sessions().markAuthCodeUsed(hash, ctx.now, issued.sessionId);
+    reply = identity(tx, stored->userId, stored->orgId);
     reply["access_token"] = issued.accessToken;
     reply["refresh_token"] = issued.refreshToken;
   });
@@ -334,15 +336,15 @@ struct RenewalCheck {
   std::optional<ApiError> refusal;
 };
 
-RenewalCheck checkRefreshToken(Repo& repo, const Ctx& ctx, const std::string& hash) {
-  const auto token = repo.refreshToken(hash);
+RenewalCheck checkRefreshToken(Tx& tx, const Ctx& ctx, const std::string& hash) {
+  const auto token = tx.sessions().refreshToken(hash);
   if (!token) return {std::nullopt, unauthorized("Refresh token is not valid", "INVALID_REFRESH_TOKEN")};
-  auto session = repo.session(token->sessionId);
+  auto session = tx.sessions().session(token->sessionId);
   if (!session || session->revokedAt || session->expiresAt <= ctx.now)
     return {std::nullopt, unauthorized("The session has ended", "SESSION_ENDED")};
   if (token->rotatedAt) {
     // A rotated token came back: someone else holds a copy. End the session.
-    repo.revokeSession(session->id, ctx.now);
+    tx.sessions().revokeSession(session->id, ctx.now);
     ctx.callers.clear();
     return {std::nullopt, unauthorized("Refresh token was already used; the session has been ended",
                                        "REFRESH_TOKEN_REUSED")};
@@ -356,9 +358,10 @@ http::Response nativeRefresh(Ctx& ctx) {
   const auto installationId = body.uuid("installation_id").value;
   nlohmann::json reply;
   std::optional<ApiError> refusal;
-  ctx.store.write([&](Repo& repo) {
+  ctx.store.write([&](Tx& tx) {
+    refusal.reset();  // a unit of work that runs again starts from nothing
     const std::string hash = sha256Hex(token);
-    auto check = checkRefreshToken(repo, ctx, hash);
+    auto check = checkRefreshToken(tx, ctx, hash);
     if (check.refusal) {
       refusal = check.refusal;
       return;
@@ -375,11 +378,11 @@ http::Response nativeRefresh(Ctx& ctx) {
       refusal = unauthorized("Refresh token belongs to another installation", "INSTALLATION_MISMATCH");
       return;
     }
-    repo.markRefreshRotated(hash, ctx.now);
-    repo.touchSession(session.id, ctx.now);
-    reply = identity(repo, session.userId, session.orgId);
-    reply["access_token"] = issueAccessToken(repo, ctx, session.id);
-    reply["refresh_token"] = issueRefreshToken(repo, ctx, session.id);
+    tx.sessions().markRefreshRotated(hash, ctx.now);
+    tx.sessions().touchSession(session.id, ctx.now);
+    reply = identity(tx, session.userId, session.orgId);
+    reply["access_token"] = issueAccessToken(tx, ctx, session.id);
+    reply["refresh_token"] = issueRefreshToken(tx, ctx, session.id);
   });
   if (refusal) {
     ctx.callers.clear();  // a session may have just ended
@@ -397,15 +400,16 @@ http::Response cookieRefresh(Ctx& ctx) {
   if (token.empty()) throw unauthorized("No session", "NO_SESSION");
   nlohmann::json reply;
   std::optional<ApiError> refusal;
-  ctx.store.write([&](Repo& repo) {
-    auto check = checkRefreshToken(repo, ctx, sha256Hex(token));
+  ctx.store.write([&](Tx& tx) {
+    refusal.reset();  // a unit of work that runs again starts from nothing
+    auto check = checkRefreshToken(tx, ctx, sha256Hex(token));
     if (check.refusal || check.session->kind != "web") {
       refusal = check.refusal.value_or(unauthorized("No session", "NO_SESSION"));
       return;
     }
-    repo.touchSession(check.session->id, ctx.now);
-    reply = identity(repo, check.session->userId, check.session->orgId);
-    reply["access_token"] = issueAccessToken(repo, ctx, check.session->id);
+    tx.sessions().touchSession(check.session->id, ctx.now);
+    reply = identity(tx, check.session->userId, check.session->orgId);
+    reply["access_token"] = issueAccessToken(tx, ctx, check.session->id);
   });
   if (refusal) {
     ctx.callers.clear();
@@ -419,12 +423,12 @@ http::Response cookieRefresh(Ctx& ctx) {
 http::Response logout(Ctx& ctx) {
   const std::string auth = ctx.req.header("authorization");
   const std::string cookie = cookieValue(ctx.req, kRefreshCookie);
-  ctx.store.write([&](Repo& repo) {
+  ctx.store.write([&](Tx& tx) {
     if (auth.rfind("Bearer ", 0) == 0)
-      if (auto caller = repo.callerForAccessToken(sha256Hex(auth.substr(7)), ctx.now))
-        repo.revokeSession(caller->sessionId, ctx.now);
+      if (auto caller = tx.sessions().callerForAccessToken(sha256Hex(auth.substr(7)), ctx.now))
+        tx.sessions().revokeSession(caller->sessionId, ctx.now);
     if (!cookie.empty())
-      if (auto token = repo.refreshToken(sha256Hex(cookie))) repo.revokeSession(token->sessionId, ctx.now);
+      if (auto token = tx.sessions().refreshToken(sha256Hex(cookie))) tx.sessions().revokeSession(token->sessionId, ctx.now);
   });
   ctx.callers.clear();
   auto r = noContent();
@@ -437,9 +441,9 @@ http::Response logout(Ctx& ctx) {
 // sessions are not listed, each browser signs itself out.
 http::Response listSessions(Ctx& ctx) {
   nlohmann::json list = nlohmann::json::array();
-  ctx.store.read([&](Repo& repo) {
+  ctx.store.read([&](Tx& tx) {
     std::set<std::string> installations;
-    for (const auto& s : repo.activeSessions(ctx.me().user.id, ctx.now)) {  // most recently used first
+    for (const auto& s : tx.sessions().activeSessions(ctx.me().user.id, ctx.now)) {  // most recently used first
       if (s.kind != "native") continue;
       if (s.installationId && !installations.insert(*s.installationId).second) continue;
       list.push_back(signedInAppJson(s));
@@ -453,13 +457,13 @@ http::Response listSessions(Ctx& ctx) {
 http::Response revokeSession(Ctx& ctx) {
   const std::string id = ctx.param("id");
   bool found = false;
-  ctx.store.write([&](Repo& repo) {
-    const auto s = repo.session(id);
+  ctx.store.write([&](Tx& tx) {
+    const auto s = tx.sessions().session(id);
     if (!s || s->userId != ctx.me().user.id || s->revokedAt) return;
-    repo.revokeSession(id, ctx.now);
+    tx.sessions().revokeSession(id, ctx.now);
     if (s->kind == "native" && s->installationId)
-      for (const auto& sibling : appSessionsOfInstallation(repo, ctx, s->userId, *s->installationId))
-        repo.revokeSession(sibling.id, ctx.now);
+      for (const auto& sibling : appSessionsOfInstallation(tx, ctx, s->userId, *s->installationId))
+        tx.sessions().revokeSession(sibling.id, ctx.now);
     found = true;
   });
   ctx.callers.clear();

@@ -47,6 +47,8 @@ Field<std::string> Body::string(const std::string& key, std::size_t maxLen) cons
   if (v->is_null()) return f;
   if (!v->is_string()) throw badRequest(key + " must be a string");
   std::string s = v->get<std::string>();
+  // JSON can carry \u0000, which PostgreSQL cannot store in text.
+  if (s.find('\0') != std::string::npos) throw badRequest(key + " must not contain a NUL character");
   if (utf8Length(s) > maxLen)
     throw badRequest(key + " must be at most " + std::to_string(maxLen) + " characters");
   f.value = std::move(s);

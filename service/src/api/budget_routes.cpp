@@ -47,15 +47,15 @@ http::Response budgetStatus(Ctx& ctx) {
   const auto& orgId = ctx.me().org.id;
   BudgetStatus status;
   bool showMoney = false;
-  ctx.store.read([&](Repo& repo) {
-    const auto project = repo.project(orgId, id);
+  ctx.store.read([&](Tx& tx) {
+    const auto project = tx.work().project(orgId, id);
     if (!project) throw notFound("Project");
-    showMoney = Visibility::of(repo, ctx.me()).projectMoney(project->id);
-    const auto assignments = repo.taskAssignments(orgId, project->id);
+    showMoney = Visibility::of(tx, ctx.me()).projectMoney(project->id);
+    const auto assignments = tx.work().taskAssignments(orgId, project->id);
     std::map<std::string, Task> tasks;
-    for (auto& t : repo.tasks(orgId, "all")) tasks[t.id] = t;
+    for (auto& t : tx.work().tasks(orgId, "all")) tasks[t.id] = t;
     std::map<std::string, UserAssignment> people;
-    for (auto& u : repo.userAssignments(orgId, project->id))
+    for (auto& u : tx.work().userAssignments(orgId, project->id))
       if (u.isActive) people[u.userId] = u;
     const auto [from, to] = budgetWindow(*project, on);
     EntryFilter filter;
@@ -63,7 +63,7 @@ http::Response budgetStatus(Ctx& ctx) {
     filter.projectId = project->id;
     filter.from = from;
     filter.to = to;
-    const auto entries = repo.entries(filter);
+    const auto entries = tx.time().entries(filter);
     status = computeBudgetStatus({*project, assignments, tasks, people, entries, ctx.now});
   });
   json lines = json::array();

@@ -42,9 +42,9 @@ http::Response listProjects(Ctx& ctx) {
   f.status = statusQuery(ctx);
   if (flagQuery(ctx, "mine") || flagQuery(ctx, "assigned_only")) f.assignedUserId = ctx.me().user.id;
   nlohmann::json list = nlohmann::json::array();
-  ctx.store.read([&](Repo& repo) {
-    const auto sees = Visibility::of(repo, ctx.me());
-    for (auto p : repo.projects(f)) {
+  ctx.store.read([&](Tx& tx) {
+    const auto sees = Visibility::of(tx, ctx.me());
+    for (auto p : tx.work().projects(f)) {
       p.viewerIsPm = sees.manages(p.id);
       list.push_back(projectJson(p, sees.projectMoney(p.id)));
     }
@@ -55,10 +55,10 @@ http::Response listProjects(Ctx& ctx) {
 http::Response getProject(Ctx& ctx) {
   const auto& id = uuidParam(ctx, "id", "Project");
   nlohmann::json j;
-  ctx.store.read([&](Repo& repo) {
-    auto p = repo.project(ctx.me().org.id, id);
+  ctx.store.read([&](Tx& tx) {
+    auto p = tx.work().project(ctx.me().org.id, id);
     if (!p) throw notFound("Project");
-    const auto sees = Visibility::of(repo, ctx.me());
+    const auto sees = Visibility::of(tx, ctx.me());
     p->viewerIsPm = sees.manages(p->id);
     j = projectJson(*p, sees.projectMoney(p->id));
   });
@@ -68,17 +68,17 @@ http::Response getProject(Ctx& ctx) {
 http::Response projectPhases(Ctx& ctx) {
   const auto& id = uuidParam(ctx, "id", "Project");
   nlohmann::json list = nlohmann::json::array();
-  ctx.store.read([&](Repo& repo) {
-    if (!repo.project(ctx.me().org.id, id)) throw notFound("Project");
-    for (const auto& p : repo.projectPhases(ctx.me().org.id, id)) list.push_back(projectPhaseJson(p));
+  ctx.store.read([&](Tx& tx) {
+    if (!tx.work().project(ctx.me().org.id, id)) throw notFound("Project");
+    for (const auto& p : tx.work().projectPhases(ctx.me().org.id, id)) list.push_back(projectPhaseJson(p));
   });
   return jsonReply(200, list);
 }
 
 http::Response orgPhaseRows(Ctx& ctx) {
   nlohmann::json list = nlohmann::json::array();
-  ctx.store.read([&](Repo& repo) {
-    for (const auto& p : repo.projectPhases(ctx.me().org.id, std::nullopt)) list.push_back(projectPhaseJson(p));
+  ctx.store.read([&](Tx& tx) {
+    for (const auto& p : tx.work().projectPhases(ctx.me().org.id, std::nullopt)) list.push_back(projectPhaseJson(p));
   });
   return jsonReply(200, list);
 }
@@ -86,8 +86,8 @@ http::Response orgPhaseRows(Ctx& ctx) {
 http::Response phaseCatalog(Ctx& ctx) {
   const auto status = statusQuery(ctx);
   nlohmann::json list = nlohmann::json::array();
-  ctx.store.read([&](Repo& repo) {
-    for (const auto& p : repo.catalogPhases(ctx.me().org.id, status)) list.push_back(phaseJson(p));
+  ctx.store.read([&](Tx& tx) {
+    for (const auto& p : tx.work().catalogPhases(ctx.me().org.id, status)) list.push_back(phaseJson(p));
   });
   return jsonReply(200, list);
 }
@@ -95,13 +95,13 @@ http::Response phaseCatalog(Ctx& ctx) {
 http::Response listTasks(Ctx& ctx) {
   const auto status = statusQuery(ctx);
   nlohmann::json list = nlohmann::json::array();
-  ctx.store.read([&](Repo& repo) {
+  ctx.store.read([&](Tx& tx) {
     std::map<std::string, EntryType> types;
-    for (auto& t : repo.entryTypes(ctx.me().org.id, "all")) types[t.id] = t;
+    for (auto& t : tx.work().entryTypes(ctx.me().org.id, "all")) types[t.id] = t;
     std::map<std::string, std::string> phaseNames;
-    for (auto& p : repo.catalogPhases(ctx.me().org.id, "all")) phaseNames[p.id] = p.name;
+    for (auto& p : tx.work().catalogPhases(ctx.me().org.id, "all")) phaseNames[p.id] = p.name;
     const bool showRates = ctx.me().isManager();
-    for (const auto& t : repo.tasks(ctx.me().org.id, status))
+    for (const auto& t : tx.work().tasks(ctx.me().org.id, status))
       list.push_back(taskJson(t, types, phaseNames, showRates));
   });
   return jsonReply(200, list);
@@ -110,22 +110,22 @@ http::Response listTasks(Ctx& ctx) {
 http::Response listEntryTypes(Ctx& ctx) {
   const auto status = statusQuery(ctx);
   nlohmann::json list = nlohmann::json::array();
-  ctx.store.read([&](Repo& repo) {
-    for (const auto& t : repo.entryTypes(ctx.me().org.id, status)) list.push_back(entryTypeJson(t));
+  ctx.store.read([&](Tx& tx) {
+    for (const auto& t : tx.work().entryTypes(ctx.me().org.id, status)) list.push_back(entryTypeJson(t));
   });
   return jsonReply(200, list);
 }
 
 http::Response allTaskAssignments(Ctx& ctx) {
   nlohmann::json list = nlohmann::json::array();
-  ctx.store.read([&](Repo& repo) {
-    const auto sees = Visibility::of(repo, ctx.me());
+  ctx.store.read([&](Tx& tx) {
+    const auto sees = Visibility::of(tx, ctx.me());
     std::map<std::string, bool> moneyBudget;  // by project
     ProjectFilter all;
     all.orgId = ctx.me().org.id;
     all.status = "all";
-    for (const auto& p : repo.projects(all)) moneyBudget[p.id] = isMoneyBudget(p.budgetBy);
-    for (const auto& a : repo.taskAssignments(ctx.me().org.id, std::nullopt))
+    for (const auto& p : tx.work().projects(all)) moneyBudget[p.id] = isMoneyBudget(p.budgetBy);
+    for (const auto& a : tx.work().taskAssignments(ctx.me().org.id, std::nullopt))
       list.push_back(taskAssignmentJson(a, sees.projectMoney(a.projectId), moneyBudget[a.projectId]));
   });
   return jsonReply(200, list);
@@ -134,11 +134,11 @@ http::Response allTaskAssignments(Ctx& ctx) {
 http::Response projectTaskAssignments(Ctx& ctx) {
   const auto& id = uuidParam(ctx, "id", "Project");
   nlohmann::json list = nlohmann::json::array();
-  ctx.store.read([&](Repo& repo) {
-    const auto project = repo.project(ctx.me().org.id, id);
+  ctx.store.read([&](Tx& tx) {
+    const auto project = tx.work().project(ctx.me().org.id, id);
     if (!project) throw notFound("Project");
-    const bool showMoney = Visibility::of(repo, ctx.me()).projectMoney(id);
-    for (const auto& a : repo.taskAssignments(ctx.me().org.id, id))
+    const bool showMoney = Visibility::of(tx, ctx.me()).projectMoney(id);
+    for (const auto& a : tx.work().taskAssignments(ctx.me().org.id, id))
       list.push_back(taskAssignmentJson(a, showMoney, isMoneyBudget(project->budgetBy)));
   });
   return jsonReply(200, list);
@@ -147,10 +147,10 @@ http::Response projectTaskAssignments(Ctx& ctx) {
 http::Response projectUserAssignments(Ctx& ctx) {
   const auto& id = uuidParam(ctx, "id", "Project");
   nlohmann::json list = nlohmann::json::array();
-  ctx.store.read([&](Repo& repo) {
-    if (!repo.project(ctx.me().org.id, id)) throw notFound("Project");
-    const auto sees = Visibility::of(repo, ctx.me());
-    for (const auto& a : repo.userAssignments(ctx.me().org.id, id))
+  ctx.store.read([&](Tx& tx) {
+    if (!tx.work().project(ctx.me().org.id, id)) throw notFound("Project");
+    const auto sees = Visibility::of(tx, ctx.me());
+    for (const auto& a : tx.work().userAssignments(ctx.me().org.id, id))
       list.push_back(userAssignmentJson(a, sees.projectMoney(id), sees.costs()));
   });
   return jsonReply(200, list);
@@ -159,17 +159,17 @@ http::Response projectUserAssignments(Ctx& ctx) {
 http::Response listWorkItems(Ctx& ctx) {
   const auto projectId = uuidQuery(ctx, "project_id");
   nlohmann::json list = nlohmann::json::array();
-  ctx.store.read([&](Repo& repo) {
-    for (const auto& w : repo.workItems(ctx.me().org.id, projectId)) list.push_back(workItemJson(w));
+  ctx.store.read([&](Tx& tx) {
+    for (const auto& w : tx.work().workItems(ctx.me().org.id, projectId)) list.push_back(workItemJson(w));
   });
   return jsonReply(200, list);
 }
 
 http::Response listMembers(Ctx& ctx) {
   nlohmann::json list = nlohmann::json::array();
-  ctx.store.read([&](Repo& repo) {
-    const auto sees = Visibility::of(repo, ctx.me());
-    for (const auto& p : repo.people()) {
+  ctx.store.read([&](Tx& tx) {
+    const auto sees = Visibility::of(tx, ctx.me());
+    for (const auto& p : tx.people().people()) {
       if (p.membership.orgId != ctx.me().org.id) continue;
       nlohmann::json m = {{"id", p.user.id}, {"userId", p.user.id}, {"name", p.user.name},
                           {"role", p.membership.role}, {"status", p.membership.status},
@@ -187,8 +187,8 @@ http::Response listMembers(Ctx& ctx) {
 http::Response clientSummary(Ctx& ctx) {
   nlohmann::json list = nlohmann::json::array();
   const bool showMoney = ctx.me().isManager();
-  ctx.store.read([&](Repo& repo) {
-    for (const auto& c : repo.clientSummaries(ctx.me().org.id)) {
+  ctx.store.read([&](Tx& tx) {
+    for (const auto& c : tx.work().clientSummaries(ctx.me().org.id)) {
       nlohmann::json j = {{"clientId", c.client.id},
                           {"name", c.client.name},
                           {"isActive", c.isActive},

@@ -4,43 +4,43 @@
 
 namespace velmora::api {
 
-void ensureCanLogTo(Repo& repo, const Caller& caller, const Project& project) {
+void ensureCanLogTo(Tx& tx, const Caller& caller, const Project& project) {
   if (caller.isManager() || caller.membership.accessToAllFutureProjects) return;
-  const auto allocations = repo.allocationsOf(caller.org.id, caller.user.id);
+  const auto allocations = tx.work().allocationsOf(caller.org.id, caller.user.id);
   if (!allocations.count(project.id))
     throw forbidden("You are not assigned to this project", "NOT_ASSIGNED");
 }
 
-EntryTarget resolveEntryTarget(Repo& repo, const Caller& caller, const std::string& projectId,
+EntryTarget resolveEntryTarget(Tx& tx, const Caller& caller, const std::string& projectId,
                                const std::string& taskId, const OptString& phaseId,
                                const OptString& workItemId) {
   const std::string& orgId = caller.org.id;
-  auto project = repo.project(orgId, projectId);
+  auto project = tx.work().project(orgId, projectId);
   if (!project) throw notFound("Project");
   if (project->archivedAt || !project->isActive)
     throw conflict("PROJECT_ARCHIVED", "This project is archived; time can no longer be logged to it.");
-  auto task = repo.task(orgId, taskId);
+  auto task = tx.work().task(orgId, taskId);
   if (!task) throw notFound("Activity");
   if (task->archivedAt) throw conflict("TASK_ARCHIVED", "This activity is archived.");
-  if (phaseId && !repo.phaseOnProject(projectId, *phaseId))
+  if (phaseId && !tx.work().phaseOnProject(projectId, *phaseId))
     throw badRequest("phase_id is not a phase of this project");
   std::optional<WorkItem> workItem;
   if (workItemId) {
-    workItem = repo.workItem(orgId, *workItemId);
+    workItem = tx.work().workItem(orgId, *workItemId);
     if (!workItem || workItem->projectId != projectId)
       throw badRequest("work_item_id is not a work item of this project");
     if (workItem->archivedAt) throw conflict("WORK_ITEM_ARCHIVED", "This work item has been archived.");
   }
-  ensureCanLogTo(repo, caller, *project);
+  ensureCanLogTo(tx, caller, *project);
 
   std::optional<TaskAssignment> assignment;
-  for (const auto& a : repo.taskAssignments(orgId, projectId))
+  for (const auto& a : tx.work().taskAssignments(orgId, projectId))
     if (a.taskId == taskId && a.phaseId == phaseId) assignment = a;
 
   EntryTarget t{*project, *task, phaseId, workItem};
   t.billable = decideBillable(*project, assignment, *task);
   if (task->entryTypeId)
-    for (const auto& type : repo.entryTypes(orgId, "all"))
+    for (const auto& type : tx.work().entryTypes(orgId, "all"))
       if (type.id == *task->entryTypeId) {
         t.billable = t.billable && type.billable;
         t.productive = type.productive;
@@ -49,14 +49,14 @@ EntryTarget resolveEntryTarget(Repo& repo, const Caller& caller, const std::stri
   return t;
 }
 
-bool weekIsApproved(Repo& repo, const Caller& caller, const std::string& userId,
+bool weekIsApproved(Tx& tx, const Caller& caller, const std::string& userId,
                     const std::string& spentDate) {
   if (!parseDate(spentDate)) return false;
-  return repo.dayInApprovedWeek(caller.org.id, userId, spentDate);
+  return tx.approvals().dayInApprovedWeek(caller.org.id, userId, spentDate);
 }
 
-void refuseIfLocked(Repo& repo, const Caller& caller, const TimeEntry& entry) {
-  if (auto refusal = lockRefusal(entry, weekIsApproved(repo, caller, entry.userId, entry.spentDate)))
+void refuseIfLocked(Tx& tx, const Caller& caller, const TimeEntry& entry) {
+  if (auto refusal = lockRefusal(entry, weekIsApproved(tx, caller, entry.userId, entry.spentDate)))
     throw conflict(refusal->code, refusal->message);
 }
 
@@ -64,14 +64,14 @@ bool applyBillableChoice(bool decided, const std::optional<bool>& requested) {
   return decided && requested.value_or(true);
 }
 
-http::Response idempotent(Repo& repo, const Ctx& ctx, const OptString& key,
+http::Response idempotent(Tx& tx, const Ctx& ctx, const OptString& key,
                           const std::function<http::Response()>& write) {
   if (!key) return write();
   // A retry resends the same bytes; hashing them avoids re-serialising
   // (and so recursing through) whatever the body nests.
   const std::string fingerprint = sha256Hex(ctx.req.method + " " + ctx.req.path + " " + ctx.req.body);
   const std::string& userId = ctx.me().user.id;
-  if (auto stored = repo.storedReply(userId, *key)) {
+  if (auto stored = tx.replies().storedReply(userId, *key)) {
     if (stored->requestHash != fingerprint)
       throw ApiError(422, "IDEMPOTENCY_KEY_REUSED", "This idempotency key was already used for a different request");
     http::Response r;
@@ -82,7 +82,7 @@ http::Response idempotent(Repo& repo, const Ctx& ctx, const OptString& key,
     return r;
   }
   http::Response r = write();
-  if (r.status >= 200 && r.status < 300) repo.storeReply(userId, *key, {fingerprint, r.status, r.body}, ctx.now);
+  if (r.status >= 200 && r.status < 300) tx.replies().storeReply(userId, *key, {fingerprint, r.status, r.body}, ctx.now);
   return r;
 }
 

@@ -14,8 +14,8 @@ constexpr std::size_t kMaxFavourites = 10;
 
 http::Response list(Ctx& ctx) {
   nlohmann::json out = nlohmann::json::array();
-  ctx.store.read([&](Repo& repo) {
-    for (const auto& f : repo.favourites(ctx.me().org.id, ctx.me().user.id)) out.push_back(favouriteJson(f));
+  ctx.store.read([&](Tx& tx) {
+    for (const auto& f : tx.favourites().favourites(ctx.me().org.id, ctx.me().user.id)) out.push_back(favouriteJson(f));
   });
   return jsonReply(200, out);
 }
@@ -30,11 +30,11 @@ http::Response create(Ctx& ctx) {
   const auto label = body.string("label", 255).value.value_or("");
   const auto billable = body.boolean("billable").value;
   nlohmann::json j;
-  ctx.store.write([&](Repo& repo) {
-    const auto existing = repo.favourites(ctx.me().org.id, ctx.me().user.id);
+  ctx.store.write([&](Tx& tx) {
+    const auto existing = tx.favourites().favourites(ctx.me().org.id, ctx.me().user.id);
     if (existing.size() >= kMaxFavourites)
       throw conflict("FAVOURITE_CAP_EXCEEDED", "You can save up to 10 favourites.");
-    const auto target = resolveEntryTarget(repo, ctx.me(), projectId, taskId, phaseId, std::nullopt);
+    const auto target = resolveEntryTarget(tx, ctx.me(), projectId, taskId, phaseId, std::nullopt);
     Favourite f;
     f.id = newUuid();
     f.orgId = ctx.me().org.id;
@@ -49,16 +49,16 @@ http::Response create(Ctx& ctx) {
     std::int64_t last = -1;
     for (const auto& e : existing) last = std::max(last, e.sortOrder);
     f.sortOrder = last + 1;
-    repo.insertFavourite(f);
-    j = favouriteJson(*repo.favourite(f.orgId, f.userId, f.id));
+    tx.favourites().insertFavourite(f);
+    j = favouriteJson(*tx.favourites().favourite(f.orgId, f.userId, f.id));
   });
   return jsonReply(201, j);
 }
 
-Favourite own(Repo& repo, const Ctx& ctx) {
+Favourite own(Tx& tx, const Ctx& ctx) {
   const auto& id = ctx.param("id");
   if (!isUuid(id)) throw notFound("Favourite");
-  auto f = repo.favourite(ctx.me().org.id, ctx.me().user.id, id);
+  auto f = tx.favourites().favourite(ctx.me().org.id, ctx.me().user.id, id);
   if (!f) throw notFound("Favourite");
   return *f;
 }
@@ -68,30 +68,30 @@ http::Response rename(Ctx& ctx) {
   const auto label = body.string("label", 255);
   if (!label.present) throw badRequest("label is required");
   nlohmann::json j;
-  ctx.store.write([&](Repo& repo) {
-    const auto f = own(repo, ctx);
-    repo.setFavouriteLabel(f.id, label.value.value_or(""));
-    j = favouriteJson(*repo.favourite(f.orgId, f.userId, f.id));
+  ctx.store.write([&](Tx& tx) {
+    const auto f = own(tx, ctx);
+    tx.favourites().setFavouriteLabel(f.id, label.value.value_or(""));
+    j = favouriteJson(*tx.favourites().favourite(f.orgId, f.userId, f.id));
   });
   return jsonReply(200, j);
 }
 
 http::Response remove(Ctx& ctx) {
-  ctx.store.write([&](Repo& repo) { repo.deleteFavourite(own(repo, ctx).id); });
+  ctx.store.write([&](Tx& tx) { tx.favourites().deleteFavourite(own(tx, ctx).id); });
   return noContent();
 }
 
 http::Response reorder(Ctx& ctx) {
   const auto ids = ctx.body().uuidList("ids", 100);
   nlohmann::json out = nlohmann::json::array();
-  ctx.store.write([&](Repo& repo) {
-    const auto existing = repo.favourites(ctx.me().org.id, ctx.me().user.id);
+  ctx.store.write([&](Tx& tx) {
+    const auto existing = tx.favourites().favourites(ctx.me().org.id, ctx.me().user.id);
     std::set<std::string> known, given(ids.begin(), ids.end());
     for (const auto& f : existing) known.insert(f.id);
     if (given.size() != ids.size() || given != known)
       throw badRequest("ids must list every favourite exactly once");
-    for (std::size_t i = 0; i < ids.size(); ++i) repo.setFavouriteOrder(ids[i], static_cast<std::int64_t>(i));
-    for (const auto& f : repo.favourites(ctx.me().org.id, ctx.me().user.id)) out.push_back(favouriteJson(f));
+    for (std::size_t i = 0; i < ids.size(); ++i) tx.favourites().setFavouriteOrder(ids[i], static_cast<std::int64_t>(i));
+    for (const auto& f : tx.favourites().favourites(ctx.me().org.id, ctx.me().user.id)) out.push_back(favouriteJson(f));
   });
   return jsonReply(200, out);
 }

@@ -14,21 +14,21 @@ void requireAdmin(const Ctx& ctx) {
     throw forbidden("Only organisation administrators can change this setting");
 }
 
-bool currencyManagementOn(Repo& repo, const std::string& orgId) {
-  return resolveFeatures(repo.featureSwitches(orgId)).at("currencies").enabled;
+bool currencyManagementOn(Tx& tx, const std::string& orgId) {
+  return resolveFeatures(tx.orgs().featureSwitches(orgId)).at("currencies").enabled;
 }
 
 // The organisation's default rate is money: only admins and managers read it.
-nlohmann::json settingsOf(Repo& repo, const Ctx& ctx) {
+nlohmann::json settingsOf(Tx& tx, const Ctx& ctx) {
   const auto& orgId = ctx.me().org.id;
-  const auto org = repo.org(orgId);
+  const auto org = tx.orgs().org(orgId);
   if (!org) throw notFound("Organisation");
-  return orgSettingsJson(*org, currencyManagementOn(repo, orgId), ctx.me().isManager());
+  return orgSettingsJson(*org, currencyManagementOn(tx, orgId), ctx.me().isManager());
 }
 
 http::Response getSettings(Ctx& ctx) {
   nlohmann::json j;
-  ctx.store.read([&](Repo& repo) { j = settingsOf(repo, ctx); });
+  ctx.store.read([&](Tx& tx) { j = settingsOf(tx, ctx); });
   return jsonReply(200, j);
 }
 
@@ -47,8 +47,8 @@ http::Response patchSettings(Ctx& ctx) {
   const Body body = ctx.body();
   if (hasProposalField(body)) requireFeature(ctx, "proposal_branding");
   nlohmann::json j;
-  ctx.store.write([&](Repo& repo) {
-    auto org = *repo.org(ctx.me().org.id);
+  ctx.store.write([&](Tx& tx) {
+    auto org = *tx.orgs().org(ctx.me().org.id);
     if (auto v = body.string("name", 255); v.present) {
       if (!v.value || v.value->empty()) throw badRequest("name is required");
       org.name = *v.value;
@@ -80,8 +80,8 @@ http::Response patchSettings(Ctx& ctx) {
     text("proposal_logo_data_url", p.logoDataUrl, 700000);
     if (p.logoDataUrl && p.logoDataUrl->rfind("data:image/", 0) != 0)
       throw badRequest("proposal_logo_data_url must be an image data URL");
-    repo.updateOrg(org);
-    j = settingsOf(repo, ctx);
+    tx.orgs().updateOrg(org);
+    j = settingsOf(tx, ctx);
   });
   ctx.callers.clear();  // callers carry the organisation record, week start included
   return jsonReply(200, j);
@@ -109,15 +109,15 @@ http::Response putCurrencies(Ctx& ctx) {
   if (def.value && !isCurrencyCode(*def.value))
     throw badRequest("defaultCurrency must be a three-letter code");
   nlohmann::json j;
-  ctx.store.write([&](Repo& repo) {
-    auto org = *repo.org(ctx.me().org.id);
+  ctx.store.write([&](Tx& tx) {
+    auto org = *tx.orgs().org(ctx.me().org.id);
     if (def.value) {
       org.defaultCurrency = *def.value;
       codes.insert(*def.value);  // the default is always offered
     }
     org.activeCurrencies.assign(codes.begin(), codes.end());
-    repo.updateOrg(org);
-    j = settingsOf(repo, ctx);
+    tx.orgs().updateOrg(org);
+    j = settingsOf(tx, ctx);
   });
   ctx.callers.clear();  // callers carry the organisation record, week start included
   return jsonReply(200, j);
@@ -125,8 +125,8 @@ http::Response putCurrencies(Ctx& ctx) {
 
 http::Response getFeatures(Ctx& ctx) {
   nlohmann::json j;
-  ctx.store.read([&](Repo& repo) {
-    j = featureSettingsJson(resolveFeatures(repo.featureSwitches(ctx.me().org.id)));
+  ctx.store.read([&](Tx& tx) {
+    j = featureSettingsJson(resolveFeatures(tx.orgs().featureSwitches(ctx.me().org.id)));
   });
   return jsonReply(200, j);
 }
@@ -141,9 +141,9 @@ http::Response patchFeatures(Ctx& ctx) {
     if (!value.is_boolean()) throw badRequest("features." + key + " must be true or false");
   }
   nlohmann::json j;
-  ctx.store.write([&](Repo& repo) {
-    for (const auto& [key, value] : it->items()) repo.setFeatureSwitch(ctx.me().org.id, key, value.get<bool>());
-    j = featureSettingsJson(resolveFeatures(repo.featureSwitches(ctx.me().org.id)));
+  ctx.store.write([&](Tx& tx) {
+    for (const auto& [key, value] : it->items()) tx.orgs().setFeatureSwitch(ctx.me().org.id, key, value.get<bool>());
+    j = featureSettingsJson(resolveFeatures(tx.orgs().featureSwitches(ctx.me().org.id)));
   });
   return jsonReply(200, j);
 }

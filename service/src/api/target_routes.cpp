@@ -35,23 +35,23 @@ enum class TargetAccess { Read, Write };
 // (their own, or anyone's for admins and managers) or change (admins and
 // managers only: reviewers judge a week against these targets, so people do
 // not set their own).
-std::string memberParam(Repo& repo, const Ctx& ctx, TargetAccess access) {
+std::string memberParam(Tx& tx, const Ctx& ctx, TargetAccess access) {
   const auto& id = ctx.param("id");
   if (!isUuid(id)) throw notFound("Member");
   if (access == TargetAccess::Write && !ctx.me().isManager())
     throw forbidden("Only administrators and managers can change daily targets");
   if (id != ctx.me().user.id && !ctx.me().isManager())
     throw forbidden("Only administrators and managers can see other people's targets");
-  const auto m = repo.membership(ctx.me().org.id, id);
+  const auto m = tx.people().membership(ctx.me().org.id, id);
   if (!m) throw notFound("Member");
   return id;
 }
 
 http::Response listSchedules(Ctx& ctx) {
   nlohmann::json out = nlohmann::json::array();
-  ctx.store.read([&](Repo& repo) {
-    const auto userId = memberParam(repo, ctx, TargetAccess::Read);
-    for (const auto& s : repo.targetSchedules(ctx.me().org.id, userId)) out.push_back(scheduleJson(s, true));
+  ctx.store.read([&](Tx& tx) {
+    const auto userId = memberParam(tx, ctx, TargetAccess::Read);
+    for (const auto& s : tx.targets().targetSchedules(ctx.me().org.id, userId)) out.push_back(scheduleJson(s, true));
   });
   return jsonReply(200, out);
 }
@@ -59,25 +59,25 @@ http::Response listSchedules(Ctx& ctx) {
 http::Response addSchedule(Ctx& ctx) {
   const Body body = ctx.body();
   nlohmann::json j;
-  ctx.store.write([&](Repo& repo) {
-    const auto userId = memberParam(repo, ctx, TargetAccess::Write);
+  ctx.store.write([&](Tx& tx) {
+    const auto userId = memberParam(tx, ctx, TargetAccess::Write);
     TargetSchedule s;
     s.id = newUuid();
     s.orgId = ctx.me().org.id;
     s.userId = userId;
     s = readPayload(body, s, true);
-    for (const auto& other : repo.targetSchedules(s.orgId, userId))
+    for (const auto& other : tx.targets().targetSchedules(s.orgId, userId))
       if (other.effectiveFrom == s.effectiveFrom)
         throw conflict("TARGET_DATE_TAKEN", "A schedule already starts on this date.");
-    repo.upsertTargetSchedule(s);
+    tx.targets().upsertTargetSchedule(s);
     j = scheduleJson(s, true);
   });
   return jsonReply(201, j);
 }
 
-TargetSchedule ownSchedule(Repo& repo, const Ctx& ctx, const std::string& userId) {
+TargetSchedule ownSchedule(Tx& tx, const Ctx& ctx, const std::string& userId) {
   const auto& targetId = ctx.param("targetId");
-  for (const auto& s : repo.targetSchedules(ctx.me().org.id, userId))
+  for (const auto& s : tx.targets().targetSchedules(ctx.me().org.id, userId))
     if (s.id == targetId) return s;
   throw notFound("Schedule");
 }
@@ -85,28 +85,28 @@ TargetSchedule ownSchedule(Repo& repo, const Ctx& ctx, const std::string& userId
 http::Response changeSchedule(Ctx& ctx) {
   const Body body = ctx.body();
   nlohmann::json j;
-  ctx.store.write([&](Repo& repo) {
-    const auto userId = memberParam(repo, ctx, TargetAccess::Write);
-    auto s = readPayload(body, ownSchedule(repo, ctx, userId), false);
-    for (const auto& other : repo.targetSchedules(s.orgId, userId))
+  ctx.store.write([&](Tx& tx) {
+    const auto userId = memberParam(tx, ctx, TargetAccess::Write);
+    auto s = readPayload(body, ownSchedule(tx, ctx, userId), false);
+    for (const auto& other : tx.targets().targetSchedules(s.orgId, userId))
       if (other.id != s.id && other.effectiveFrom == s.effectiveFrom)
         throw conflict("TARGET_DATE_TAKEN", "A schedule already starts on this date.");
-    repo.upsertTargetSchedule(s);
+    tx.targets().upsertTargetSchedule(s);
     j = scheduleJson(s, true);
   });
   return jsonReply(200, j);
 }
 
 http::Response deleteSchedule(Ctx& ctx) {
-  ctx.store.write([&](Repo& repo) {
-    const auto userId = memberParam(repo, ctx, TargetAccess::Write);
-    repo.deleteTargetSchedule(ownSchedule(repo, ctx, userId).id);
+  ctx.store.write([&](Tx& tx) {
+    const auto userId = memberParam(tx, ctx, TargetAccess::Write);
+    tx.targets().deleteTargetSchedule(ownSchedule(tx, ctx, userId).id);
   });
   return noContent();
 }
 
-TargetSchedule orgDefault(Repo& repo, const Ctx& ctx) {
-  if (auto s = repo.orgDefaultTargets(ctx.me().org.id)) return *s;
+TargetSchedule orgDefault(Tx& tx, const Ctx& ctx) {
+  if (auto s = tx.targets().orgDefaultTargets(ctx.me().org.id)) return *s;
   auto s = derivedFromCapacity(ctx.me().org.defaultCapacitySeconds);
   s.orgId = ctx.me().org.id;
   s.effectiveFrom = formatDate(localDateIn(ctx.me().org.timezone, ctx.now));
@@ -115,7 +115,7 @@ TargetSchedule orgDefault(Repo& repo, const Ctx& ctx) {
 
 http::Response getDefault(Ctx& ctx) {
   nlohmann::json j;
-  ctx.store.read([&](Repo& repo) { j = scheduleJson(orgDefault(repo, ctx), false); });
+  ctx.store.read([&](Tx& tx) { j = scheduleJson(orgDefault(tx, ctx), false); });
   return jsonReply(200, j);
 }
 
@@ -125,20 +125,20 @@ http::Response putDefault(Ctx& ctx) {
   TargetSchedule s;
   s.orgId = ctx.me().org.id;
   s = readPayload(body, s, true);
-  ctx.store.write([&](Repo& repo) { repo.setOrgDefaultTargets(s); });
+  ctx.store.write([&](Tx& tx) { tx.targets().setOrgDefaultTargets(s); });
   return jsonReply(200, scheduleJson(s, false));
 }
 
 http::Response applyDefault(Ctx& ctx) {
   if (!ctx.me().isAdmin()) throw forbidden("Only organisation administrators can apply default targets");
   std::size_t count = 0;
-  ctx.store.write([&](Repo& repo) {
-    const auto def = orgDefault(repo, ctx);
-    for (const auto& userId : repo.activeMemberIds(ctx.me().org.id)) {
+  ctx.store.write([&](Tx& tx) {
+    const auto def = orgDefault(tx, ctx);
+    for (const auto& userId : tx.people().activeMemberIds(ctx.me().org.id)) {
       TargetSchedule s = def;
       s.id = newUuid();
       s.userId = userId;
-      repo.upsertTargetSchedule(s);  // replaces a schedule on that exact date
+      tx.targets().upsertTargetSchedule(s);  // replaces a schedule on that exact date
       ++count;
     }
   });
@@ -159,14 +159,14 @@ http::Response progress(Ctx& ctx) {
   std::vector<TargetSchedule> schedules;
   std::vector<DayLog> logs(kLookbackDays);
   bool companionOn = false;
-  ctx.store.read([&](Repo& repo) {
-    schedules = repo.targetSchedules(me.org.id, me.user.id);
-    const auto totals = repo.dailyTotals(me.org.id, me.user.id, formatDate(today - kLookbackDays + 1),
+  ctx.store.read([&](Tx& tx) {
+    schedules = tx.targets().targetSchedules(me.org.id, me.user.id);
+    const auto totals = tx.time().dailyTotals(me.org.id, me.user.id, formatDate(today - kLookbackDays + 1),
                                          formatDate(today), ctx.now);
     for (int i = 0; i < kLookbackDays; ++i)
       if (auto it = totals.find(formatDate(today - i)); it != totals.end())
         logs[static_cast<std::size_t>(i)] = {it->second.first, it->second.second};
-    companionOn = resolveFeatures(repo.featureSwitches(me.org.id)).at("companion_pet").enabled;
+    companionOn = resolveFeatures(tx.orgs().featureSwitches(me.org.id)).at("companion_pet").enabled;
   });
   bool manual = false;
   for (const auto& s : schedules) manual = manual || s.effectiveFrom != kDerivedScheduleDate;
@@ -198,7 +198,7 @@ nlohmann::json gamePrefsJson(const GamePrefs& p) {
 
 http::Response getGamePrefs(Ctx& ctx) {
   std::optional<GamePrefs> prefs;
-  ctx.store.read([&](Repo& repo) { prefs = repo.gamePrefs(ctx.me().org.id, ctx.me().user.id); });
+  ctx.store.read([&](Tx& tx) { prefs = tx.favourites().gamePrefs(ctx.me().org.id, ctx.me().user.id); });
   if (!prefs) throw ApiError(404, "NOT_FOUND", "No companion chosen yet");
   return jsonReply(200, gamePrefsJson(*prefs));
 }
@@ -217,8 +217,8 @@ http::Response putGamePrefs(Ctx& ctx) {
   const auto visibility = body.enumeration("visibility", {"private"}).value;
   const auto enabled = body.boolean("enabled").value;
   GamePrefs saved;
-  ctx.store.write([&](Repo& repo) {
-    auto prefs = repo.gamePrefs(ctx.me().org.id, ctx.me().user.id)
+  ctx.store.write([&](Tx& tx) {
+    auto prefs = tx.favourites().gamePrefs(ctx.me().org.id, ctx.me().user.id)
                      .value_or(GamePrefs{true, kSpecies[0].id, kSpecies[0].defaultName, "private"});
     if (petType) {
       prefs.petType = *petType;
@@ -229,7 +229,7 @@ http::Response putGamePrefs(Ctx& ctx) {
     if (petName) prefs.petName = *petName;
     if (visibility) prefs.visibility = *visibility;
     if (enabled) prefs.enabled = *enabled;
-    repo.setGamePrefs(ctx.me().org.id, ctx.me().user.id, prefs);
+    tx.favourites().setGamePrefs(ctx.me().org.id, ctx.me().user.id, prefs);
     saved = prefs;
   });
   return jsonReply(200, gamePrefsJson(saved));

@@ -38,17 +38,17 @@ http::Response listEntries(Ctx& ctx) {
   else if (!(manager && f.projectId)) f.userId = ctx.me().user.id;
 
   std::vector<TimeEntry> list;
-  ctx.store.read([&](Repo& repo) { list = repo.entries(f); });
+  ctx.store.read([&](Tx& tx) { list = tx.time().entries(f); });
   return jsonTextReply(200, timeEntryListText(list));
 }
 
 http::Response createEntry(Ctx& ctx) {
   const auto cmd = parseCreateEntry(ctx.body());
   http::Response r;
-  ctx.store.write([&](Repo& repo) {
-    r = idempotent(repo, ctx, cmd.idempotencyKey, [&] {
-      const auto target = resolveEntryTarget(repo, ctx.me(), cmd.projectId, cmd.taskId, cmd.phaseId, cmd.workItemId);
-      if (weekIsApproved(repo, ctx.me(), ctx.me().user.id, cmd.spentDate)) {
+  ctx.store.write([&](Tx& tx) {
+    r = idempotent(tx, ctx, cmd.idempotencyKey, [&] {
+      const auto target = resolveEntryTarget(tx, ctx.me(), cmd.projectId, cmd.taskId, cmd.phaseId, cmd.workItemId);
+      if (weekIsApproved(tx, ctx.me(), ctx.me().user.id, cmd.spentDate)) {
         const auto refusal = approvalRefusal();
         throw conflict(refusal.code, refusal.message);
       }
@@ -56,7 +56,7 @@ http::Response createEntry(Ctx& ctx) {
       e.hoursSeconds = cmd.hoursSeconds;
       e.notes = cmd.notes;
       e.idempotencyKey = cmd.idempotencyKey;
-      repo.insertEntry(e);
+      tx.time().insertEntry(e);
       return jsonTextReply(201, timeEntryText(e));
     });
   });
@@ -64,10 +64,10 @@ http::Response createEntry(Ctx& ctx) {
 }
 
 // Members change only their own entries; managers any in the organisation.
-TimeEntry entryForWrite(Repo& repo, const Ctx& ctx) {
+TimeEntry entryForWrite(Tx& tx, const Ctx& ctx) {
   const std::string& id = ctx.param("id");
   if (!isUuid(id)) throw notFound("Time entry");
-  auto e = repo.entry(ctx.me().org.id, id);
+  auto e = tx.time().entry(ctx.me().org.id, id);
   if (!e || (e->userId != ctx.me().user.id && !ctx.me().isManager())) throw notFound("Time entry");
   return *e;
 }
@@ -75,11 +75,11 @@ TimeEntry entryForWrite(Repo& repo, const Ctx& ctx) {
 http::Response updateEntry(Ctx& ctx) {
   const auto cmd = parseUpdateEntry(ctx.body());
   std::string j;
-  ctx.store.write([&](Repo& repo) {
-    auto e = entryForWrite(repo, ctx);
-    refuseIfLocked(repo, ctx.me(), e);
+  ctx.store.write([&](Tx& tx) {
+    auto e = entryForWrite(tx, ctx);
+    refuseIfLocked(tx, ctx.me(), e);
     if (cmd.spentDate.value && *cmd.spentDate.value != e.spentDate) {
-      if (weekIsApproved(repo, ctx.me(), e.userId, *cmd.spentDate.value)) {
+      if (weekIsApproved(tx, ctx.me(), e.userId, *cmd.spentDate.value)) {
         const auto refusal = approvalRefusal();
         throw conflict(refusal.code, refusal.message);
       }
@@ -92,7 +92,7 @@ http::Response updateEntry(Ctx& ctx) {
                                 : projectId == e.projectId ? e.phaseId : std::nullopt;
       const OptString workItemId = cmd.workItemId.present ? cmd.workItemId.value
                                    : projectId == e.projectId ? e.workItemId : std::nullopt;
-      const auto target = resolveEntryTarget(repo, ctx.me(), projectId, taskId, phaseId, workItemId);
+      const auto target = resolveEntryTarget(tx, ctx.me(), projectId, taskId, phaseId, workItemId);
       e.projectId = projectId;
       e.taskId = taskId;
       e.phaseId = phaseId;
@@ -107,17 +107,17 @@ http::Response updateEntry(Ctx& ctx) {
     }
     if (cmd.notes.present) e.notes = cmd.notes.value;
     e.updatedAt = ctx.now;
-    repo.updateEntry(e);
-    j = timeEntryText(*repo.entry(e.orgId, e.id));
+    tx.time().updateEntry(e);
+    j = timeEntryText(*tx.time().entry(e.orgId, e.id));
   });
   return jsonTextReply(200, std::move(j));
 }
 
 http::Response deleteEntry(Ctx& ctx) {
-  ctx.store.write([&](Repo& repo) {
-    const auto e = entryForWrite(repo, ctx);
-    refuseIfLocked(repo, ctx.me(), e);
-    repo.deleteEntry(e.orgId, e.id);
+  ctx.store.write([&](Tx& tx) {
+    const auto e = entryForWrite(tx, ctx);
+    refuseIfLocked(tx, ctx.me(), e);
+    tx.time().deleteEntry(e.orgId, e.id);
   });
   return noContent();
 }
@@ -125,12 +125,12 @@ http::Response deleteEntry(Ctx& ctx) {
 http::Response startTimer(Ctx& ctx) {
   const auto cmd = parseStartTimer(ctx.body());
   http::Response r;
-  ctx.store.write([&](Repo& repo) {
-    r = idempotent(repo, ctx, cmd.idempotencyKey, [&] {
-      if (repo.runningEntry(ctx.me().org.id, ctx.me().user.id))
+  ctx.store.write([&](Tx& tx) {
+    r = idempotent(tx, ctx, cmd.idempotencyKey, [&] {
+      if (tx.time().runningEntry(ctx.me().org.id, ctx.me().user.id))
         throw conflict("TIMER_ALREADY_RUNNING", "A timer is already running");
-      const auto target = resolveEntryTarget(repo, ctx.me(), cmd.projectId, cmd.taskId, cmd.phaseId, cmd.workItemId);
-      if (weekIsApproved(repo, ctx.me(), ctx.me().user.id, cmd.spentDate)) {
+      const auto target = resolveEntryTarget(tx, ctx.me(), cmd.projectId, cmd.taskId, cmd.phaseId, cmd.workItemId);
+      if (weekIsApproved(tx, ctx.me(), ctx.me().user.id, cmd.spentDate)) {
         const auto refusal = approvalRefusal();
         throw conflict(refusal.code, refusal.message);
       }
@@ -140,7 +140,7 @@ http::Response startTimer(Ctx& ctx) {
       e.isRunning = true;
       e.timerStartedAt = ctx.now - cmd.initialSeconds * 1000;
       e.idempotencyKey = cmd.idempotencyKey;
-      repo.insertEntry(e);
+      tx.time().insertEntry(e);
       return jsonTextReply(201, timeEntryText(e));
     });
   });
@@ -149,37 +149,37 @@ http::Response startTimer(Ctx& ctx) {
 
 // A timer forgotten over a weekend ends at the one-day limit, so the entry
 // can still be saved from the entry forms; it ends that long after its start.
-TimeEntry stopRunning(Repo& repo, const Ctx& ctx, TimeEntry e) {
+TimeEntry stopRunning(Tx& tx, const Ctx& ctx, TimeEntry e) {
   e.hoursSeconds = timerSeconds(e.timerStartedAt.value_or(ctx.now), ctx.now);
   e.isRunning = false;
   e.updatedAt = ctx.now;
-  repo.updateEntry(e);
+  tx.time().updateEntry(e);
   return e;
 }
 
 http::Response stopTimer(Ctx& ctx) {
   Body::parse(ctx.req.body, true);  // the body is an empty object; anything else is still JSON
   std::string j;
-  ctx.store.write([&](Repo& repo) {
-    auto running = repo.runningEntry(ctx.me().org.id, ctx.me().user.id);
+  ctx.store.write([&](Tx& tx) {
+    auto running = tx.time().runningEntry(ctx.me().org.id, ctx.me().user.id);
     if (!running) throw ApiError(404, "NO_RUNNING_TIMER", "No timer is running");
-    j = timeEntryText(stopRunning(repo, ctx, *running));
+    j = timeEntryText(stopRunning(tx, ctx, *running));
   });
   return jsonTextReply(200, std::move(j));
 }
 
 http::Response currentTimer(Ctx& ctx) {
   std::string j = "null";
-  ctx.store.read([&](Repo& repo) {
-    if (auto e = repo.runningEntry(ctx.me().org.id, ctx.me().user.id)) j = timeEntryText(*e);
+  ctx.store.read([&](Tx& tx) {
+    if (auto e = tx.time().runningEntry(ctx.me().org.id, ctx.me().user.id)) j = timeEntryText(*e);
   });
   return jsonTextReply(200, std::move(j));
 }
 
 http::Response recent(Ctx& ctx) {
   nlohmann::json list = nlohmann::json::array();
-  ctx.store.read([&](Repo& repo) {
-    for (const auto& r : repo.recentCombinations(ctx.me().org.id, ctx.me().user.id, 10))
+  ctx.store.read([&](Tx& tx) {
+    for (const auto& r : tx.time().recentCombinations(ctx.me().org.id, ctx.me().user.id, 10))
       list.push_back(recentJson(r));
   });
   return jsonReply(200, list);
@@ -188,8 +188,8 @@ http::Response recent(Ctx& ctx) {
 }  // namespace
 
 // Shared with the sheet-row timer, which replaces a running timer.
-TimeEntry stopRunningTimer(Repo& repo, const Ctx& ctx, const TimeEntry& running) {
-  return stopRunning(repo, ctx, running);
+TimeEntry stopRunningTimer(Tx& tx, const Ctx& ctx, const TimeEntry& running) {
+  return stopRunning(tx, ctx, running);
 }
 
 void addTimeEntryRoutes(RouteTable& t) {

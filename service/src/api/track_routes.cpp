@@ -9,11 +9,11 @@ namespace velmora::api {
 namespace {
 
 // The row's work item, or the refusal the log-time page turns into words.
-WorkItem loggableRow(Repo& repo, const Ctx& ctx, const SheetRow& row) {
+WorkItem loggableRow(Tx& tx, const Ctx& ctx, const SheetRow& row) {
   const auto& orgId = ctx.me().org.id;
-  auto item = repo.workItemForRow(orgId, row.region, row.sheet, row.row);
+  auto item = tx.work().workItemForRow(orgId, row.region, row.sheet, row.row);
   if (!item) {
-    if (repo.sheetTracked(orgId, row.region, row.sheet))
+    if (tx.work().sheetTracked(orgId, row.region, row.sheet))
       throw ApiError(404, "ROW_NOT_MAPPED", "This Smartsheet row is not linked to a work item yet.");
     throw ApiError(404, "SHEET_NOT_MAPPED", "Smartsheet row is not mapped to any Orvane work item");
   }
@@ -27,18 +27,18 @@ WorkItem loggableRow(Repo& repo, const Ctx& ctx, const SheetRow& row) {
   return *item;
 }
 
-std::string activityFor(Repo& repo, const Ctx& ctx, const WorkItem& item) {
+std::string activityFor(Tx& tx, const Ctx& ctx, const WorkItem& item) {
   if (item.taskTypeId) return *item.taskTypeId;
-  if (auto task = repo.defaultTask(ctx.me().org.id)) return task->id;
+  if (auto task = tx.work().defaultTask(ctx.me().org.id)) return task->id;
   throw conflict("NO_DEFAULT_TASK_TYPE",
                  "This row names no activity and the organisation has no default activity.");
 }
 
-EntryTarget targetForRow(Repo& repo, const Ctx& ctx, const SheetRow& row, const std::string& spentDate) {
-  const auto item = loggableRow(repo, ctx, row);
-  const auto target = resolveEntryTarget(repo, ctx.me(), item.projectId, activityFor(repo, ctx, item),
+EntryTarget targetForRow(Tx& tx, const Ctx& ctx, const SheetRow& row, const std::string& spentDate) {
+  const auto item = loggableRow(tx, ctx, row);
+  const auto target = resolveEntryTarget(tx, ctx.me(), item.projectId, activityFor(tx, ctx, item),
                                          item.phaseId, item.id);
-  if (weekIsApproved(repo, ctx.me(), ctx.me().user.id, spentDate)) {
+  if (weekIsApproved(tx, ctx.me(), ctx.me().user.id, spentDate)) {
     const auto refusal = approvalRefusal();
     throw conflict(refusal.code, refusal.message);
   }
@@ -51,31 +51,31 @@ http::Response resolve(Ctx& ctx) {
   nlohmann::json asBody = {{"region", q("region")}, {"sheet", q("sheet")}, {"row", q("row")},
                            {"spent_date", "2000-01-01"}};
   const auto cmd = parseTrackStart(Body(asBody));
-  ctx.store.read([&](Repo& repo) {
-    auto item = repo.workItemForRow(ctx.me().org.id, cmd.row.region, cmd.row.sheet, cmd.row.row);
+  ctx.store.read([&](Tx& tx) {
+    auto item = tx.work().workItemForRow(ctx.me().org.id, cmd.row.region, cmd.row.sheet, cmd.row.row);
     if (item && (item->quarantineReason || item->archivedAt)) {
       j = {{"status", item->quarantineReason ? "quarantined" : "archived"},
            {"reason", optional(item->quarantineReason)}};
       return;
     }
-    const auto live = loggableRow(repo, ctx, cmd.row);
-    const auto project = repo.project(ctx.me().org.id, live.projectId);
+    const auto live = loggableRow(tx, ctx, cmd.row);
+    const auto project = tx.work().project(ctx.me().org.id, live.projectId);
     if (!project) throw notFound("Project");
-    ensureCanLogTo(repo, ctx.me(), *project);
+    ensureCanLogTo(tx, ctx.me(), *project);
     nlohmann::json phase = nullptr, taskType = nullptr;
     if (live.phaseId)
-      for (const auto& p : repo.projectPhases(ctx.me().org.id, live.projectId))
+      for (const auto& p : tx.work().projectPhases(ctx.me().org.id, live.projectId))
         if (p.phaseId == *live.phaseId) phase = {{"name", p.name}};
     if (live.taskTypeId)
-      if (auto t = repo.task(ctx.me().org.id, *live.taskTypeId)) taskType = {{"name", t->name}};
+      if (auto t = tx.work().task(ctx.me().org.id, *live.taskTypeId)) taskType = {{"name", t->name}};
     nlohmann::json assignees = nlohmann::json::array();
     for (const auto& id : live.assigneeIds)
-      if (auto u = repo.user(id)) assignees.push_back({{"userId", u->id}, {"name", u->name}});
+      if (auto u = tx.people().user(id)) assignees.push_back({{"userId", u->id}, {"name", u->name}});
     std::optional<TaskAssignment> allocation;
-    const std::string taskId = live.taskTypeId ? *live.taskTypeId : (repo.defaultTask(ctx.me().org.id) ? repo.defaultTask(ctx.me().org.id)->id : "");
-    for (const auto& a : repo.taskAssignments(ctx.me().org.id, live.projectId))
+    const std::string taskId = live.taskTypeId ? *live.taskTypeId : (tx.work().defaultTask(ctx.me().org.id) ? tx.work().defaultTask(ctx.me().org.id)->id : "");
+    for (const auto& a : tx.work().taskAssignments(ctx.me().org.id, live.projectId))
       if (a.taskId == taskId && a.phaseId == live.phaseId) allocation = a;
-    const auto task = repo.task(ctx.me().org.id, taskId);
+    const auto task = tx.work().task(ctx.me().org.id, taskId);
     const bool billable = task ? decideBillable(*project, allocation, *task)
                                : !(project->type == "non_billable" || project->billBy == "none");
     j = {{"workItem", {{"name", live.name}, {"budgetHoursSeconds", optional(live.budgetHoursSeconds)}}},
@@ -91,18 +91,18 @@ http::Response resolve(Ctx& ctx) {
 http::Response startOnRow(Ctx& ctx) {
   const auto cmd = parseTrackStart(ctx.body());
   http::Response r;
-  ctx.store.write([&](Repo& repo) {
-    r = idempotent(repo, ctx, cmd.idempotencyKey, [&] {
-      const auto target = targetForRow(repo, ctx, cmd.row, cmd.spentDate);
+  ctx.store.write([&](Tx& tx) {
+    r = idempotent(tx, ctx, cmd.idempotencyKey, [&] {
+      const auto target = targetForRow(tx, ctx, cmd.row, cmd.spentDate);
       // Starting here replaces whatever timer was running.
-      if (auto running = repo.runningEntry(ctx.me().org.id, ctx.me().user.id))
-        stopRunningTimer(repo, ctx, *running);
+      if (auto running = tx.time().runningEntry(ctx.me().org.id, ctx.me().user.id))
+        stopRunningTimer(tx, ctx, *running);
       auto e = newEntry(ctx, target, cmd.spentDate);
       e.notes = cmd.notes;
       e.isRunning = true;
       e.timerStartedAt = ctx.now;
       e.idempotencyKey = cmd.idempotencyKey;
-      repo.insertEntry(e);
+      tx.time().insertEntry(e);
       return jsonTextReply(201, timeEntryText(e));
     });
   });
@@ -112,9 +112,9 @@ http::Response startOnRow(Ctx& ctx) {
 http::Response logOnRow(Ctx& ctx) {
   const auto cmd = parseTrackLog(ctx.body());
   http::Response r;
-  ctx.store.write([&](Repo& repo) {
-    r = idempotent(repo, ctx, cmd.idempotencyKey, [&] {
-      const auto target = targetForRow(repo, ctx, cmd.row, cmd.spentDate);
+  ctx.store.write([&](Tx& tx) {
+    r = idempotent(tx, ctx, cmd.idempotencyKey, [&] {
+      const auto target = targetForRow(tx, ctx, cmd.row, cmd.spentDate);
       auto e = newEntry(ctx, target, cmd.spentDate);
       e.billable = applyBillableChoice(target.billable, cmd.billable);
       e.hoursSeconds = cmd.hoursSeconds;
@@ -122,7 +122,7 @@ http::Response logOnRow(Ctx& ctx) {
       e.endedTime = cmd.endedTime;
       e.notes = cmd.notes;
       e.idempotencyKey = cmd.idempotencyKey;
-      repo.insertEntry(e);
+      tx.time().insertEntry(e);
       return jsonTextReply(201, timeEntryText(e));
     });
   });

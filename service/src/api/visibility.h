@@ -15,7 +15,7 @@ namespace velmora::api {
 class Visibility {
  public:
   // Reads the caller's project-manager allocations.
-  static Visibility of(Repo& repo, const Caller& caller);
+  static Visibility of(Tx& tx, const Caller& caller);
 
   bool orgMoney() const { return orgWide_; }  // organisation-wide rates and money
   bool projectMoney(const std::string& projectId) const {

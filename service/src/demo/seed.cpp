@@ -27,8 +27,8 @@ struct Plan {
 
 bool seedDemoWorkspace(Store& store, Millis now) {
   bool seeded = false;
-  store.write([&](Repo& repo) {
-    if (repo.anyOrg()) return;
+  store.write([&](Tx& tx) {
+    if (tx.orgs().anyOrg()) return;
     seeded = true;
     const DayNumber today = utcDayOf(now);
 
@@ -39,7 +39,7 @@ bool seedDemoWorkspace(Store& store, Millis now) {
     org.defaultCurrency = "USD";
     org.createdAt = now;
     org.onboardingCompletedAt = now;
-    repo.insertOrg(org);
+    tx.orgs().insertOrg(org);
 
     const auto person = [&](const char* email, const char* name, const char* role, bool platformAdmin) {
       User u;
@@ -47,13 +47,13 @@ bool seedDemoWorkspace(Store& store, Millis now) {
       u.email = email;
       u.name = name;
       u.isPlatformAdmin = platformAdmin;
-      repo.insertUser(u);
+      tx.people().insertUser(u);
       Membership m;
       m.orgId = org.id;
       m.userId = u.id;
       m.role = role;
       m.accessToAllFutureProjects = std::string(role) != "member";
-      repo.insertMembership(m);
+      tx.people().insertMembership(m);
       return u;
     };
     const User admin = person("admin@demo.velmora.test", "Avery Admin", "admin", true);
@@ -62,7 +62,7 @@ bool seedDemoWorkspace(Store& store, Millis now) {
 
     const auto entryType = [&](const char* name, bool billable, bool paid, bool productive, OptString key) {
       EntryType t{newUuid(), org.id, name, billable, paid, productive, std::move(key), std::nullopt};
-      repo.insertEntryType(t);
+      tx.work().insertEntryType(t);
       return t;
     };
     const auto billableWork = entryType("Billable work", true, true, true, "billable_work");
@@ -71,7 +71,7 @@ bool seedDemoWorkspace(Store& store, Millis now) {
 
     const auto phase = [&](const char* name, int order) {
       Phase p{newUuid(), org.id, name, order, std::nullopt};
-      repo.insertPhase(p);
+      tx.work().insertPhase(p);
       return p;
     };
     const auto discovery = phase("Discovery", 0);
@@ -88,7 +88,7 @@ bool seedDemoWorkspace(Store& store, Millis now) {
       t.defaultBillable = type.billable;
       t.entryTypeId = type.id;
       t.phaseIds = std::move(phases);
-      repo.insertTask(t);
+      tx.work().insertTask(t);
       return t;
     };
     const auto design = task("Design", billableWork, false, {});
@@ -100,8 +100,8 @@ bool seedDemoWorkspace(Store& store, Millis now) {
 
     Client acme{newUuid(), org.id, "Acme Inc.", "USD"};
     Client helios{newUuid(), org.id, "Helios Labs", "AUD"};
-    repo.insertClient(acme);
-    repo.insertClient(helios);
+    tx.work().insertClient(acme);
+    tx.work().insertClient(helios);
 
     const auto project = [&](const char* name, const char* code, OptString clientId, const char* type,
                              const char* billBy, OptInt rate, const char* budgetBy = "none") {
@@ -117,7 +117,7 @@ bool seedDemoWorkspace(Store& store, Millis now) {
       p.budgetBy = budgetBy;
       if (p.budgetBy != "none") p.overBudgetPct = 80;
       p.startsOn = formatDate(today - 60);
-      repo.insertProject(p);
+      tx.work().insertProject(p);
       return p;
     };
     const auto website = project("Website redesign", "WEB", acme.id, "tm", "project", 15000);
@@ -125,15 +125,15 @@ bool seedDemoWorkspace(Store& store, Millis now) {
     const auto mobile = project("Mobile app", "APP", helios.id, "tm", "tasks", std::nullopt, "task_hours");
     const auto internal = project("Internal", "INT", std::nullopt, "non_billable", "none", std::nullopt);
 
-    repo.attachPhase(website.id, discovery.id, 0);
-    repo.attachPhase(website.id, designPhase.id, 1);
-    repo.attachPhase(website.id, build.id, 2);
-    repo.attachPhase(mobile.id, build.id, 0);
-    repo.attachPhase(mobile.id, launch.id, 1);
+    tx.work().attachPhase(website.id, discovery.id, 0);
+    tx.work().attachPhase(website.id, designPhase.id, 1);
+    tx.work().attachPhase(website.id, build.id, 2);
+    tx.work().attachPhase(mobile.id, build.id, 0);
+    tx.work().attachPhase(mobile.id, launch.id, 1);
 
     const auto allocate = [&](const Project& p, const Task& t, OptString phaseId, bool billable,
                               OptInt budgetSeconds = std::nullopt) {
-      repo.insertTaskAssignment({newUuid(), org.id, p.id, std::move(phaseId), t.id, billable,
+      tx.work().insertTaskAssignment({newUuid(), org.id, p.id, std::move(phaseId), t.id, billable,
                                  std::nullopt, budgetSeconds, true});
     };
     allocate(website, meeting, std::nullopt, true);
@@ -145,7 +145,7 @@ bool seedDemoWorkspace(Store& store, Millis now) {
     allocate(mobile, meeting, launch.id, true);
 
     const auto staff = [&](const Project& p, const User& u, bool isPm) {
-      repo.insertUserAssignment({newUuid(), org.id, p.id, u.id, isPm, true, std::nullopt,
+      tx.work().insertUserAssignment({newUuid(), org.id, p.id, u.id, isPm, true, std::nullopt,
                                  std::nullopt, std::nullopt, true});
     };
     staff(website, member, false);
@@ -169,7 +169,7 @@ bool seedDemoWorkspace(Store& store, Millis now) {
       w.sheetId = "4815162342";
       w.rowId = std::to_string(1000 + row);
       w.assigneeIds = std::move(assignees);
-      repo.insertWorkItem(w);
+      tx.work().insertWorkItem(w);
       return w;
     };
     workItem("Stakeholder interviews", discovery, meeting, 1, {member.id});
@@ -189,7 +189,7 @@ bool seedDemoWorkspace(Store& store, Millis now) {
       f.label = label;
       f.defaultDurationSeconds = duration;
       f.sortOrder = order;
-      repo.insertFavourite(f);
+      tx.favourites().insertFavourite(f);
     };
     for (const User* u : {&admin, &manager, &member}) {
       favourite(*u, website, design, designPhase.id, "Design review", std::nullopt, 0, true);
@@ -199,9 +199,9 @@ bool seedDemoWorkspace(Store& store, Millis now) {
 
     const std::string targetsFrom = formatDate(today - 30);
     const auto targets = weekdays(27000, 21600);  // 7.5 h, of which 6 h billable
-    repo.setOrgDefaultTargets({"", org.id, "", targetsFrom, targets});
+    tx.targets().setOrgDefaultTargets({"", org.id, "", targetsFrom, targets});
     for (const User* u : {&admin, &manager, &member})
-      repo.upsertTargetSchedule({newUuid(), org.id, u->id, targetsFrom, targets});
+      tx.targets().upsertTargetSchedule({newUuid(), org.id, u->id, targetsFrom, targets});
 
     // Two weeks of ordinary days, each person with a slightly different mix.
     const std::vector<std::vector<Plan>> plans = {
@@ -244,12 +244,12 @@ bool seedDemoWorkspace(Store& store, Millis now) {
           std::snprintf(buf, sizeof buf, "%02d:%02d", static_cast<int>(startMinute / 60 % 24), static_cast<int>(startMinute % 60));
           e.endedTime = buf;
           e.createdAt = e.updatedAt = (day * 86400 + 18 * 3600) * 1000;
-          repo.insertEntry(e);
+          tx.time().insertEntry(e);
         }
       }
     }
     // The member's week before last is approved, so its entries show as locked.
-    repo.setWeekApproval(org.id, member.id, formatDate(weekStartOf(today - 7, org.weekStartDay) - 7), "approved");
+    tx.approvals().setWeekApproval(org.id, member.id, formatDate(weekStartOf(today - 7, org.weekStartDay) - 7), "approved");
   });
   return seeded;
 }

@@ -57,8 +57,10 @@ std::map<std::string, std::string> parseFormEncoded(const std::string& text) {
     if (!piece.empty()) {
       const auto eq = piece.find('=');
       std::string key, value;
+      // A NUL is never meaningful in a field, and not every database can store one.
       const bool ok = percentDecode(piece.substr(0, eq), key, true) &&
-                      (eq == std::string::npos || percentDecode(piece.substr(eq + 1), value, true));
+                      (eq == std::string::npos || percentDecode(piece.substr(eq + 1), value, true)) &&
+                      key.find('\0') == std::string::npos && value.find('\0') == std::string::npos;
       if (ok) out.emplace(std::move(key), std::move(value));
     }
     pos = amp + 1;

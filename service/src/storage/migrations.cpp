@@ -3,45 +3,73 @@
 #include <string>
 #include <vector>
 
-namespace velmora::sqlite {
+#include "util/crypto.h"
+
+namespace velmora {
 
 namespace {
-// Append only: a released migration is never edited.
-const std::vector<std::string>& migrations() {
-  static const std::vector<std::string> kMigrations = {
-      R"sql(
+
+struct Migration {
+  const char* sql;
+  // Data the statements cannot fill portably, run after them.
+  void (*backfill)(sql::Connection&);
+};
+
+// Approvals recorded before they had ids get one each.
+void giveApprovalsIds(sql::Connection& db) {
+  std::vector<std::string> keys;
+  {
+    auto q = db.query("SELECT org_id, user_id, week_start FROM timesheet_approvals WHERE id IS NULL");
+    while (q.step()) keys.push_back(q.text(0) + '\n' + q.text(1) + '\n' + q.text(2));
+  }
+  for (const auto& k : keys) {
+    const auto a = k.find('\n'), b = k.find('\n', a + 1);
+    db.query("UPDATE timesheet_approvals SET id = ? WHERE org_id = ? AND user_id = ? AND week_start = ?")
+        .bind(newUuid(), k.substr(0, a), k.substr(a + 1, b - a - 1), k.substr(b + 1))
+        .run();
+  }
+}
+
+// Append only: a released migration is never edited (the first three were
+// rewritten once into the SQL both engines accept; a database that applied
+// their earlier text holds the same tables, columns and rules).
+const std::vector<Migration>& migrations() {
+  static const std::vector<Migration> kMigrations = {
+      {R"sql(
 CREATE TABLE orgs (
   id TEXT PRIMARY KEY,
   name TEXT NOT NULL,
   default_currency TEXT NOT NULL DEFAULT 'USD',
   timezone TEXT NOT NULL DEFAULT 'UTC',
-  week_start_day INTEGER NOT NULL DEFAULT 1 CHECK (week_start_day BETWEEN 1 AND 7),
+  week_start_day BIGINT NOT NULL DEFAULT 1 CHECK (week_start_day BETWEEN 1 AND 7),
   active_currencies TEXT NOT NULL DEFAULT '[]',
-  currency_management_enabled INTEGER NOT NULL DEFAULT 0,
-  default_capacity_seconds INTEGER NOT NULL DEFAULT 144000,
-  default_hourly_rate_minor INTEGER,
+  currency_management_enabled BIGINT NOT NULL DEFAULT 0,
+  default_capacity_seconds BIGINT NOT NULL DEFAULT 144000,
+  default_hourly_rate_minor BIGINT,
   timer_mode TEXT NOT NULL DEFAULT 'timer',
-  gamification_enabled INTEGER NOT NULL DEFAULT 1,
-  onboarding_completed_at INTEGER,
-  onboarding_skipped_at INTEGER,
+  gamification_enabled BIGINT NOT NULL DEFAULT 1,
+  onboarding_completed_at BIGINT,
+  onboarding_skipped_at BIGINT,
   proposal TEXT NOT NULL DEFAULT '{}',
-  created_at INTEGER NOT NULL,
-  archived_at INTEGER
+  created_at BIGINT NOT NULL,
+  archived_at BIGINT
 );
 CREATE TABLE users (
   id TEXT PRIMARY KEY,
-  email TEXT NOT NULL UNIQUE COLLATE NOCASE,
+  email TEXT NOT NULL,
   name TEXT NOT NULL,
   timezone TEXT NOT NULL DEFAULT 'UTC',
-  weekly_capacity_seconds INTEGER NOT NULL DEFAULT 144000,
-  is_platform_admin INTEGER NOT NULL DEFAULT 0,
-  archived_at INTEGER
+  weekly_capacity_seconds BIGINT NOT NULL DEFAULT 144000,
+  is_platform_admin BIGINT NOT NULL DEFAULT 0,
+  archived_at BIGINT
 );
+-- Addresses are unique whatever their letter case.
+CREATE UNIQUE INDEX users_email ON users (lower(email));
 CREATE TABLE memberships (
   org_id TEXT NOT NULL REFERENCES orgs(id),
   user_id TEXT NOT NULL REFERENCES users(id),
   role TEXT NOT NULL CHECK (role IN ('admin','manager','member')),
-  has_access_to_all_future_projects INTEGER NOT NULL DEFAULT 0,
+  has_access_to_all_future_projects BIGINT NOT NULL DEFAULT 0,
   status TEXT NOT NULL DEFAULT 'active',
   PRIMARY KEY (org_id, user_id)
 );
@@ -50,7 +78,7 @@ CREATE TABLE signin_attempts (
   client TEXT NOT NULL,
   challenge TEXT,
   region TEXT NOT NULL,
-  expires_at INTEGER NOT NULL
+  expires_at BIGINT NOT NULL
 );
 CREATE TABLE sessions (
   id TEXT PRIMARY KEY,
@@ -60,10 +88,10 @@ CREATE TABLE sessions (
   installation_id TEXT,
   device_name TEXT,
   user_agent TEXT,
-  created_at INTEGER NOT NULL,
-  last_used_at INTEGER NOT NULL,
-  expires_at INTEGER NOT NULL,
-  revoked_at INTEGER
+  created_at BIGINT NOT NULL,
+  last_used_at BIGINT NOT NULL,
+  expires_at BIGINT NOT NULL,
+  revoked_at BIGINT
 );
 CREATE INDEX sessions_user ON sessions(user_id);
 CREATE TABLE auth_codes (
@@ -71,27 +99,27 @@ CREATE TABLE auth_codes (
   user_id TEXT NOT NULL REFERENCES users(id),
   org_id TEXT NOT NULL REFERENCES orgs(id),
   challenge TEXT NOT NULL,
-  expires_at INTEGER NOT NULL,
-  used_at INTEGER,
+  expires_at BIGINT NOT NULL,
+  used_at BIGINT,
   session_id TEXT
 );
 CREATE TABLE refresh_tokens (
   token_hash TEXT PRIMARY KEY,
   session_id TEXT NOT NULL REFERENCES sessions(id) ON DELETE CASCADE,
-  created_at INTEGER NOT NULL,
-  rotated_at INTEGER
+  created_at BIGINT NOT NULL,
+  rotated_at BIGINT
 );
 CREATE INDEX refresh_tokens_session ON refresh_tokens(session_id);
 CREATE TABLE access_tokens (
   token_hash TEXT PRIMARY KEY,
   session_id TEXT NOT NULL REFERENCES sessions(id) ON DELETE CASCADE,
-  expires_at INTEGER NOT NULL
+  expires_at BIGINT NOT NULL
 );
 CREATE INDEX access_tokens_session ON access_tokens(session_id);
 CREATE TABLE org_features (
   org_id TEXT NOT NULL REFERENCES orgs(id),
   key TEXT NOT NULL,
-  enabled INTEGER NOT NULL,
+  enabled BIGINT NOT NULL,
   PRIMARY KEY (org_id, key)
 );
 CREATE TABLE clients (
@@ -99,7 +127,7 @@ CREATE TABLE clients (
   org_id TEXT NOT NULL REFERENCES orgs(id),
   name TEXT NOT NULL,
   currency TEXT NOT NULL DEFAULT 'USD',
-  archived_at INTEGER
+  archived_at BIGINT
 );
 CREATE TABLE projects (
   id TEXT PRIMARY KEY,
@@ -109,52 +137,52 @@ CREATE TABLE projects (
   code TEXT,
   type TEXT NOT NULL CHECK (type IN ('tm','fixed','non_billable')),
   bill_by TEXT NOT NULL CHECK (bill_by IN ('project','tasks','people','none')),
-  hourly_rate_minor INTEGER,
-  fee_minor INTEGER,
+  hourly_rate_minor BIGINT,
+  fee_minor BIGINT,
   budget_by TEXT NOT NULL DEFAULT 'none',
-  budget_amount INTEGER,
-  budget_is_monthly INTEGER NOT NULL DEFAULT 0,
-  over_budget_pct REAL,
+  budget_amount BIGINT,
+  budget_is_monthly BIGINT NOT NULL DEFAULT 0,
+  over_budget_pct DOUBLE PRECISION,
   starts_on TEXT,
   ends_on TEXT,
   notes TEXT,
   currency_override TEXT,
-  is_active INTEGER NOT NULL DEFAULT 1,
-  archived_at INTEGER
+  is_active BIGINT NOT NULL DEFAULT 1,
+  archived_at BIGINT
 );
 CREATE INDEX projects_org ON projects(org_id);
 CREATE TABLE phases (
   id TEXT PRIMARY KEY,
   org_id TEXT NOT NULL REFERENCES orgs(id),
   name TEXT NOT NULL,
-  sort_order INTEGER NOT NULL DEFAULT 0,
-  archived_at INTEGER
+  sort_order BIGINT NOT NULL DEFAULT 0,
+  archived_at BIGINT
 );
 CREATE TABLE project_phases (
   project_id TEXT NOT NULL REFERENCES projects(id),
   phase_id TEXT NOT NULL REFERENCES phases(id),
-  sort_order INTEGER NOT NULL DEFAULT 0,
+  sort_order BIGINT NOT NULL DEFAULT 0,
   PRIMARY KEY (project_id, phase_id)
 );
 CREATE TABLE entry_types (
   id TEXT PRIMARY KEY,
   org_id TEXT NOT NULL REFERENCES orgs(id),
   name TEXT NOT NULL,
-  billable INTEGER NOT NULL,
-  paid INTEGER NOT NULL,
-  productive INTEGER NOT NULL,
+  billable BIGINT NOT NULL,
+  paid BIGINT NOT NULL,
+  productive BIGINT NOT NULL,
   system_key TEXT,
-  archived_at INTEGER
+  archived_at BIGINT
 );
 CREATE TABLE tasks (
   id TEXT PRIMARY KEY,
   org_id TEXT NOT NULL REFERENCES orgs(id),
   name TEXT NOT NULL,
-  is_default INTEGER NOT NULL DEFAULT 0,
-  default_billable INTEGER NOT NULL DEFAULT 1,
-  default_hourly_rate_minor INTEGER,
+  is_default BIGINT NOT NULL DEFAULT 0,
+  default_billable BIGINT NOT NULL DEFAULT 1,
+  default_hourly_rate_minor BIGINT,
   entry_type_id TEXT REFERENCES entry_types(id),
-  archived_at INTEGER
+  archived_at BIGINT
 );
 CREATE TABLE task_phases (
   task_id TEXT NOT NULL REFERENCES tasks(id),
@@ -167,10 +195,10 @@ CREATE TABLE task_assignments (
   project_id TEXT NOT NULL REFERENCES projects(id),
   phase_id TEXT REFERENCES phases(id),
   task_id TEXT NOT NULL REFERENCES tasks(id),
-  billable INTEGER NOT NULL DEFAULT 1,
-  hourly_rate_minor INTEGER,
-  budget_amount INTEGER,
-  is_active INTEGER NOT NULL DEFAULT 1
+  billable BIGINT NOT NULL DEFAULT 1,
+  hourly_rate_minor BIGINT,
+  budget_amount BIGINT,
+  is_active BIGINT NOT NULL DEFAULT 1
 );
 CREATE UNIQUE INDEX task_assignments_unique ON task_assignments(project_id, task_id, COALESCE(phase_id, ''));
 CREATE TABLE user_assignments (
@@ -178,12 +206,12 @@ CREATE TABLE user_assignments (
   org_id TEXT NOT NULL REFERENCES orgs(id),
   project_id TEXT NOT NULL REFERENCES projects(id),
   user_id TEXT NOT NULL REFERENCES users(id),
-  is_project_manager INTEGER NOT NULL DEFAULT 0,
-  use_default_rates INTEGER NOT NULL DEFAULT 1,
-  hourly_rate_minor INTEGER,
-  cost_rate_minor INTEGER,
-  budget_amount INTEGER,
-  is_active INTEGER NOT NULL DEFAULT 1,
+  is_project_manager BIGINT NOT NULL DEFAULT 0,
+  use_default_rates BIGINT NOT NULL DEFAULT 1,
+  hourly_rate_minor BIGINT,
+  cost_rate_minor BIGINT,
+  budget_amount BIGINT,
+  is_active BIGINT NOT NULL DEFAULT 1,
   UNIQUE (project_id, user_id)
 );
 CREATE TABLE work_items (
@@ -194,9 +222,9 @@ CREATE TABLE work_items (
   task_type_id TEXT REFERENCES tasks(id),
   name TEXT NOT NULL,
   wbs_path TEXT NOT NULL DEFAULT '[]',
-  row_number INTEGER,
-  budget_hours_seconds INTEGER,
-  archived_at INTEGER,
+  row_number BIGINT,
+  budget_hours_seconds BIGINT,
+  archived_at BIGINT,
   region TEXT NOT NULL,
   sheet_id TEXT NOT NULL,
   row_id TEXT NOT NULL,
@@ -217,19 +245,19 @@ CREATE TABLE time_entries (
   task_id TEXT NOT NULL REFERENCES tasks(id),
   work_item_id TEXT REFERENCES work_items(id),
   spent_date TEXT NOT NULL,
-  hours_seconds INTEGER NOT NULL CHECK (hours_seconds >= 0),
+  hours_seconds BIGINT NOT NULL CHECK (hours_seconds >= 0),
   notes TEXT,
-  billable INTEGER NOT NULL,
-  productive INTEGER NOT NULL,
-  paid INTEGER NOT NULL,
-  is_running INTEGER NOT NULL DEFAULT 0,
-  timer_started_at INTEGER,
+  billable BIGINT NOT NULL,
+  productive BIGINT NOT NULL,
+  paid BIGINT NOT NULL,
+  is_running BIGINT NOT NULL DEFAULT 0,
+  timer_started_at BIGINT,
   started_time TEXT,
   ended_time TEXT,
   invoice_id TEXT,
   idempotency_key TEXT,
-  created_at INTEGER NOT NULL,
-  updated_at INTEGER NOT NULL
+  created_at BIGINT NOT NULL,
+  updated_at BIGINT NOT NULL
 );
 CREATE INDEX time_entries_user_day ON time_entries(org_id, user_id, spent_date);
 CREATE INDEX time_entries_project_day ON time_entries(org_id, project_id, spent_date);
@@ -246,9 +274,9 @@ CREATE TABLE idempotent_replies (
   user_id TEXT NOT NULL,
   key TEXT NOT NULL,
   request_hash TEXT NOT NULL,
-  status INTEGER NOT NULL,
+  status BIGINT NOT NULL,
   body TEXT NOT NULL,
-  created_at INTEGER NOT NULL,
+  created_at BIGINT NOT NULL,
   PRIMARY KEY (user_id, key)
 );
 CREATE TABLE favourites (
@@ -258,11 +286,11 @@ CREATE TABLE favourites (
   project_id TEXT NOT NULL REFERENCES projects(id),
   phase_id TEXT REFERENCES phases(id),
   task_id TEXT NOT NULL REFERENCES tasks(id),
-  billable INTEGER NOT NULL DEFAULT 1,
-  default_duration_seconds INTEGER,
+  billable BIGINT NOT NULL DEFAULT 1,
+  default_duration_seconds BIGINT,
   notes TEXT,
   label TEXT NOT NULL DEFAULT '',
-  sort_order INTEGER NOT NULL DEFAULT 0
+  sort_order BIGINT NOT NULL DEFAULT 0
 );
 CREATE INDEX favourites_user ON favourites(org_id, user_id);
 CREATE TABLE daily_targets (
@@ -278,68 +306,66 @@ CREATE TABLE org_daily_target_defaults (
   effective_from TEXT NOT NULL,
   seconds TEXT NOT NULL
 );
-)sql",
-      R"sql(
+)sql", nullptr},
+      {R"sql(
 CREATE TABLE game_prefs (
   org_id TEXT NOT NULL REFERENCES orgs(id),
   user_id TEXT NOT NULL REFERENCES users(id),
-  enabled INTEGER NOT NULL DEFAULT 1,
+  enabled BIGINT NOT NULL DEFAULT 1,
   pet_type TEXT NOT NULL,
   pet_name TEXT NOT NULL,
   visibility TEXT NOT NULL DEFAULT 'private',
   PRIMARY KEY (org_id, user_id)
 );
-)sql",
-      R"sql(
+)sql", nullptr},
+      {R"sql(
 ALTER TABLE timesheet_approvals ADD COLUMN id TEXT;
-ALTER TABLE timesheet_approvals ADD COLUMN submitted_at INTEGER;
-ALTER TABLE timesheet_approvals ADD COLUMN reviewed_at INTEGER;
+ALTER TABLE timesheet_approvals ADD COLUMN submitted_at BIGINT;
+ALTER TABLE timesheet_approvals ADD COLUMN reviewed_at BIGINT;
 ALTER TABLE timesheet_approvals ADD COLUMN note TEXT;
-UPDATE timesheet_approvals SET id = lower(hex(randomblob(16))) WHERE id IS NULL;
 CREATE UNIQUE INDEX timesheet_approvals_id ON timesheet_approvals(id);
-)sql",
+)sql", giveApprovalsIds},
       // People may belong to several organisations: one running timer per
       // person in each of them.
-      R"sql(
+      {R"sql(
 DROP INDEX time_entries_one_running;
 CREATE UNIQUE INDEX time_entries_one_running_per_org ON time_entries(org_id, user_id) WHERE is_running = 1;
-)sql",
+)sql", nullptr},
       // Which app a session belongs to ("desktop", "ios", "android"; NULL for
       // a browser), carried from the sign-in page through the one-time code.
       // Sessions from before were all signed in by the desktop companion.
-      R"sql(
+      {R"sql(
 ALTER TABLE auth_codes ADD COLUMN client TEXT;
 ALTER TABLE sessions ADD COLUMN client TEXT;
 UPDATE sessions SET client = 'desktop' WHERE kind = 'native';
 CREATE INDEX sessions_installation ON sessions(user_id, installation_id);
-)sql",
+)sql", nullptr},
   };
   return kMigrations;
 }
+
 }  // namespace
 
 int latestSchemaVersion() { return static_cast<int>(migrations().size()); }
 
-int migrate(Connection& db) {
-  db.exec("CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, applied_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP)");
-  int current = 0;
-  {
-    auto q = db.query("SELECT COALESCE(MAX(version), 0) FROM schema_migrations");
-    if (q.step()) current = static_cast<int>(q.integer(0));
-  }
+int migrate(sql::Database& db) {
   const auto& all = migrations();
-  for (int v = current + 1; v <= static_cast<int>(all.size()); ++v) {
-    db.exec("BEGIN IMMEDIATE");
-    try {
-      db.exec(all[static_cast<std::size_t>(v - 1)]);
-      db.query("INSERT INTO schema_migrations(version) VALUES (?)").bind(v).run();
-      db.exec("COMMIT");
-    } catch (...) {
-      db.exec("ROLLBACK");
-      throw;
+  db.underSchemaLock([&](sql::Connection& c) {
+    c.exec("CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, "
+           "applied_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP)");
+    int current = 0;
+    {
+      auto q = c.query("SELECT COALESCE(MAX(version), 0) FROM schema_migrations");
+      if (q.step()) current = static_cast<int>(q.integer(0));
     }
-  }
+    for (int v = current + 1; v <= static_cast<int>(all.size()); ++v) {
+      const auto& m = all[static_cast<std::size_t>(v - 1)];
+      c.exec(m.sql);
+      if (m.backfill) m.backfill(c);
+      c.query("INSERT INTO schema_migrations (version) VALUES (?)").bind(v).run();
+    }
+  });
   return static_cast<int>(all.size());
 }
 
-}  // namespace velmora::sqlite
+}  // namespace velmora

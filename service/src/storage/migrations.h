@@ -1,9 +1,10 @@
 #pragma once
-#include "storage/sqlite_db.h"
+#include "storage/sql/sql.h"
 
-namespace velmora::sqlite {
-// Applies every migration newer than the database's recorded version, each in
-// its own transaction. Answers the version reached.
-int migrate(Connection& db);
+namespace velmora {
+// Applies every migration newer than the database's recorded version, in one
+// transaction under the engine's schema lock, so processes starting together
+// migrate once. Answers the version reached.
+int migrate(sql::Database& db);
 int latestSchemaVersion();
-}  // namespace velmora::sqlite
+}  // namespace velmora

@@ -1,0 +1,78 @@
+#include "storage/store.h"
+
+#include <regex>
+
+#include "storage/approvals/sql_approval_repo.h"
+#include "storage/favourites/sql_favourite_repo.h"
+#include "storage/migrations.h"
+#include "storage/orgs/sql_org_repo.h"
+#include "storage/people/sql_people_repo.h"
+#include "storage/replies/sql_reply_repo.h"
+#include "storage/sql/pg_driver.h"
+#include "storage/sql/sqlite_driver.h"
+#include "storage/targets/sql_target_repo.h"
+#include "storage/time/sql_time_repo.h"
+#include "storage/work/sql_work_repo.h"
+
+namespace velmora {
+
+struct Tx::Repos {
+  explicit Repos(sql::Connection& db)
+      : orgs(db), people(db), sessions(db), work(db), time(db), approvals(db), replies(db), favourites(db),
+        targets(db) {}
+  SqlOrgRepo orgs;
+  SqlPeopleRepo people;
+  SqlSessionRepo sessions;
+  SqlWorkRepo work;
+  SqlTimeRepo time;
+  SqlApprovalRepo approvals;
+  SqlReplyRepo replies;
+  SqlFavouriteRepo favourites;
+  SqlTargetRepo targets;
+};
+
+Tx::Tx(sql::Connection& db) : repos_(std::make_unique<Repos>(db)) {}
+Tx::~Tx() = default;
+
+OrgRepo& Tx::orgs() { return repos_->orgs; }
+PeopleRepo& Tx::people() { return repos_->people; }
+SessionRepo& Tx::sessions() { return repos_->sessions; }
+WorkRepo& Tx::work() { return repos_->work; }
+TimeRepo& Tx::time() { return repos_->time; }
+ApprovalRepo& Tx::approvals() { return repos_->approvals; }
+ReplyRepo& Tx::replies() { return repos_->replies; }
+FavouriteRepo& Tx::favourites() { return repos_->favourites; }
+TargetRepo& Tx::targets() { return repos_->targets; }
+
+Store::Store(std::unique_ptr<sql::Database> db) : db_(std::move(db)) { migrate(*db_); }
+Store::~Store() = default;
+
+void Store::write(const std::function<void(Tx&)>& fn) {
+  db_->transact(sql::TxKind::Write, [&](sql::Connection& c) {
+    Tx tx(c);
+    fn(tx);
+  });
+}
+
+void Store::read(const std::function<void(Tx&)>& fn) {
+  db_->transact(sql::TxKind::Read, [&](sql::Connection& c) {
+    Tx tx(c);
+    fn(tx);
+  });
+}
+
+bool isPostgresTarget(const std::string& target) {
+  if (target.rfind("postgresql://", 0) == 0 || target.rfind("postgres://", 0) == 0) return true;
+  // A libpq keyword/value string starts with a keyword and '=' ("host=...",
+  // "dbname=..."); a file path with '=' in its first word is not plausible
+  // enough to be worth a guess the other way.
+  static const std::regex kKeywordValue(R"(^\s*[A-Za-z_]+\s*=)");
+  return std::regex_search(target, kKeywordValue);
+}
+
+std::unique_ptr<Store> openStore(const std::string& target, std::size_t connections) {
+  if (isPostgresTarget(target)) return std::make_unique<Store>(sql::openPostgres(target, connections));
+  return std::make_unique<Store>(sql::openSqlite(target, connections));
+}
+
+}  // namespace velmora
