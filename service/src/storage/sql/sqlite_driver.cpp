@@ -74,7 +74,7 @@ class SqliteConnection final : public Connection {
       throw SqlError(ErrorKind::Other, "cannot open database " + path + ": " + message);
     }
     sqlite3_busy_handler(db_, &SqliteConnection::onBusy, this);
-    exec("PRAGMA journal_mode=WAL");
+    switchToWal();
     // NORMAL in WAL mode keeps every committed transaction across a process
     // crash; only a power loss may drop the last few.
     exec("PRAGMA synchronous=NORMAL");
@@ -117,6 +117,23 @@ class SqliteConnection final : public Connection {
   }
 
   bool inTransaction() const { return !sqlite3_get_autocommit(db_); }
+
+  // Switching a new file to WAL while another process does the same, or
+  // migrates it, can answer "database is locked" without asking the busy
+  // handler (SQLite does that where waiting could deadlock): try again for as
+  // long as a migration may hold the file.
+  void switchToWal() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (int attempt = 0;; ++attempt) {
+      try {
+        exec("PRAGMA journal_mode=WAL");
+        return;
+      } catch (const SqlError& e) {
+        if (e.kind() != ErrorKind::Busy || std::chrono::steady_clock::now() >= deadline) throw;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(attempt < 4 ? 2 << attempt : 25));
+    }
+  }
   // Waits up to `wait` for a lock held by another connection; while it
   // waits, *waiting (when given) is true.
   void setBusyWait(std::chrono::milliseconds wait, std::atomic<bool>* waiting = nullptr) {
