@@ -219,6 +219,16 @@ TEST_F(TwoServices, ARefreshTokenRacedToBothServicesRotatesOnce) {
   EXPECT_EQ(counts.count(500), 0u);
 }
 
+TEST_F(TwoServices, ASessionEndedOnOneServiceIsRefusedByTheOtherWithinASecond) {
+  // The other Service has just seen the token, so it holds the caller in memory.
+  ASSERT_EQ(callOn(*other_, "GET", "/api/auth/me", "", member_).status, 200);
+  ASSERT_EQ(call("POST", "/api/auth/logout", "", member_).status, 204);
+  EXPECT_EQ(call("GET", "/api/auth/me", "", member_).status, 401) << "the Service that ended it refuses at once";
+  now_ += 1000;
+  EXPECT_EQ(callOn(*other_, "GET", "/api/auth/me", "", member_).status, 401)
+      << "a second later every Service on the database refuses the ended session";
+}
+
 class EngineText : public ServiceTest {};
 
 // PostgreSQL refuses a NUL in text where SQLite stores it: such input is the

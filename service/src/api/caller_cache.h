@@ -1,8 +1,10 @@
 #pragma once
 // Recently authenticated callers by access-token digest, so that a burst of
-// requests on one token costs one database look-up. Entries live at most a
-// few seconds and never past the token's own expiry; anything in this
-// process that ends sessions or changes who someone is must call clear().
+// requests on one token costs one database look-up. Entries live at most one
+// second and never past the token's own expiry: that second is how long
+// another Service process on the same database may still accept a session
+// ended or a role changed here. Anything in this process that ends sessions
+// or changes who someone is must call clear(), so this process acts at once.
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
@@ -16,7 +18,7 @@ namespace velmora::api {
 
 class CallerCache {
  public:
-  static constexpr Millis kLifetime = 5000;
+  static constexpr Millis kLifetime = 1000;
   static constexpr std::size_t kMaxEntries = 10000;
 
   std::optional<Caller> find(const std::string& tokenHash, Millis now) const {
