@@ -17,6 +17,9 @@
 #include <regex>
 #include <thread>
 
+#include "http/message.h"
+#include "test_database.h"
+
 #ifndef VELMORA_TEST_SERVICE_BINARY
 #error "VELMORA_TEST_SERVICE_BINARY must name the Service built with the test sandboxes"
 #endif
@@ -188,6 +191,94 @@ TEST_F(ServiceProcessTest, RefusesToStartOnBadSandboxesOrAnExposedKey) {
     EXPECT_NE(log.find(c.message), std::string::npos) << c.what << ": " << log;
     EXPECT_EQ(log.find("listening on"), std::string::npos) << c.what << " listened anyway";
   }
+}
+
+
+// Two Service processes on one database, as a team runs them behind a proxy:
+// whichever process a request reaches, the session, its end and the
+// idempotent replies are the same.
+class TwoServiceProcesses : public ServiceProcessTest {
+ protected:
+  std::vector<std::string> teamArgs(const velmora::testing::TestDatabase& db) const {
+    return {"--listen", "127.0.0.1:0", "--db", db.target(), "--secret-key-file", (dir_ / "service.key").string(),
+            "--dev-sign-in", "--demo", "--quiet"};
+  }
+  static int portOf(ServiceProcess& p) {
+    const auto m = p.waitForLine("velmora-service: listening on http://127\\.0\\.0\\.1:([0-9]+) .*");
+    return m ? std::stoi((*m)[1]) : 0;
+  }
+  // The browser sign-in through the development page, then the cookie renewal.
+  static std::string signIn(int port, const std::string& email) {
+    httplib::Client c("127.0.0.1", port);
+    const std::string origin = "http://127.0.0.1:" + std::to_string(port);
+    auto page = c.Get("/api/auth/smartsheet/start?region=us");
+    if (!page) return "";
+    std::smatch m;
+    if (!std::regex_search(page->body, m, std::regex("name=\"attempt\" value=\"([^\"]+)\""))) return "";
+    auto done = c.Post("/api/auth/smartsheet/callback", {{"Origin", origin}},
+                       "attempt=" + m[1].str() + "&email=" + velmora::http::percentEncode(email),
+                       "application/x-www-form-urlencoded");
+    if (!done || done->status != 303) return "";
+    const std::string cookie = done->get_header_value("Set-Cookie");
+    auto renewed = c.Post("/api/auth/refresh", {{"Origin", origin}, {"Cookie", cookie.substr(0, cookie.find(';'))}}, "",
+                          "application/json");
+    if (!renewed || renewed->status != 200) return "";
+    return json::parse(renewed->body).value("access_token", "");
+  }
+  static int statusOf(int port, const std::string& method, const std::string& path, const std::string& token,
+                      const std::string& body = "") {
+    httplib::Client c("127.0.0.1", port);
+    c.set_read_timeout(10);
+    const httplib::Headers auth = {{"Authorization", "Bearer " + token}};
+    auto r = method == "GET" ? c.Get(path, auth) : c.Post(path, auth, body, "application/json");
+    return r ? r->status : 0;
+  }
+};
+
+TEST_F(TwoServiceProcesses, ShareSessionsAndIdempotentRepliesAndRefuseAnEndedSession) {
+  velmora::testing::TestDatabase db((dir_ / "team.db").string());
+  fs::create_directories(dir_ / "a");
+  fs::create_directories(dir_ / "b");
+  ServiceProcess a(dir_ / "a", teamArgs(db));
+  const int portA = portOf(a);
+  ASSERT_NE(portA, 0) << a.log();
+  ServiceProcess b(dir_ / "b", teamArgs(db));
+  const int portB = portOf(b);
+  ASSERT_NE(portB, 0) << b.log();
+
+  const std::string token = signIn(portA, "member@demo.velmora.test");
+  ASSERT_FALSE(token.empty()) << a.log();
+  EXPECT_EQ(statusOf(portB, "GET", "/api/auth/me", token), 200) << "a session made on one process works on the other";
+
+  // One create with one idempotency key, sent to both at once, makes one entry.
+  // The entry is logged against the member's own first favourite, a project and activity they may use.
+  httplib::Client probe("127.0.0.1", portA);
+  auto favourites = probe.Get("/api/favourites", {{"Authorization", "Bearer " + token}});
+  ASSERT_TRUE(favourites && favourites->status == 200);
+  const auto favourite = json::parse(favourites->body).at(0);
+  json entry = {{"project_id", favourite["projectId"]}, {"task_id", favourite["taskId"]},
+                {"spent_date", "2026-03-03"}, {"hours_seconds", 3600},
+                {"idempotency_key", "2f1c2d3e-4a5b-4c6d-8e7f-0a1b2c3d4e5f"}};
+  if (favourite["phaseId"].is_string()) entry["phase_id"] = favourite["phaseId"];
+  int statuses[2] = {0, 0};
+  std::thread sendA([&] { statuses[0] = statusOf(portA, "POST", "/api/time-entries", token, entry.dump()); });
+  std::thread sendB([&] { statuses[1] = statusOf(portB, "POST", "/api/time-entries", token, entry.dump()); });
+  sendA.join();
+  sendB.join();
+  EXPECT_EQ(statuses[0], 201);
+  EXPECT_EQ(statuses[1], 201);
+  auto listed = probe.Get("/api/time-entries?from=2026-03-03&to=2026-03-03", {{"Authorization", "Bearer " + token}});
+  ASSERT_TRUE(listed && listed->status == 200);
+  EXPECT_EQ(json::parse(listed->body).size(), 1u) << listed->body;
+
+  // Signed out through one process, the other refuses the token soon after
+  // (its memory of callers is bounded; the exact bound is tested with a clock).
+  EXPECT_EQ(statusOf(portA, "POST", "/api/auth/logout", token), 204);
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  int seen = 0;
+  while (Clock::now() < deadline && (seen = statusOf(portB, "GET", "/api/auth/me", token)) != 401)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(seen, 401) << "the other process still accepts an ended session";
 }
 
 }  // namespace
