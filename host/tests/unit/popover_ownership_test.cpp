@@ -8,6 +8,7 @@
 #include "lib/tray/popover_presenter.hpp"
 #include "lib/tray/tray_controller.hpp"
 #include "platform/fake/fakes.hpp"
+#include "test_build_config.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,17 +24,7 @@ using nlohmann::json;
 using platform::EventTarget;
 using platform::fake::SentEvent;
 
-const config::BuildConfig kConfig{
-    .product_name = "Velmora Time",
-    .version = "1.0.0",
-    .app_id = "com.velmora.time",
-    .service_base_url = "https://api.velmora.example/v1",
-    .web_origin = "https://app.velmora.example",
-    .dev_web_origin = "https://dev.velmora.example",
-    .dev_web_host = "dev-api.velmora.example",
-    .update_endpoint = "",
-    .update_public_key = "",
-};
+const config::BuildConfig& kConfig = test::kBuildConfig;
 
 const std::string kPage = "velmora-app://app/app.html";
 

@@ -3,6 +3,7 @@
 #include "lib/tray/tray_controller.hpp"
 #include "lib/tray/tray_text.hpp"
 #include "platform/fake/fakes.hpp"
+#include "test_build_config.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,17 +20,7 @@ using platform::TrayButton;
 using platform::TrayMenuItem;
 using platform::fake::SentEvent;
 
-const config::BuildConfig kConfig{
-    .product_name = "Velmora Time",
-    .version = "1.0.0",
-    .app_id = "com.velmora.time",
-    .service_base_url = "https://api.velmora.example/v1",
-    .web_origin = "https://app.velmora.example",
-    .dev_web_origin = "https://dev.velmora.example",
-    .dev_web_host = "dev-api.velmora.example",
-    .update_endpoint = "",
-    .update_public_key = "",
-};
+const config::BuildConfig& kConfig = orvane_desktop_lib::test::kBuildConfig;
 
 timer::TimerState state(bool recording, std::optional<std::string> label, std::vector<timer::RecentItem> recents) {
   timer::TimerState result;
