@@ -1,21 +1,9 @@
 import { fireEvent, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { todayLocal } from "../../../lib/format/dates";
-import { clearSession } from "../../../lib/session/session";
-import { setupMswServer } from "../../../test/msw";
-import { signIn } from "../../../test/fixtures";
-import { favourite, installFakeHost, removeFakeHost, renderTrack, serveCompanion } from "./companionTestKit";
+import { favourite, renderTrack, serveCompanion, setupCompanionTests } from "./companionTestKit";
 
-setupMswServer();
-beforeEach(() => {
-  localStorage.clear();
-  installFakeHost();
-  signIn();
-});
-afterEach(() => {
-  clearSession();
-  removeFakeHost();
-});
+setupCompanionTests();
 
 const today = todayLocal();
 

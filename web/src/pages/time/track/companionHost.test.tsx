@@ -1,27 +1,14 @@
 import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { clearSession } from "../../../lib/session/session";
 import { DESKTOP_PREFERENCE_KEYS } from "../../../lib/desktop/preferences";
-import { setupMswServer } from "../../../test/msw";
-import { signIn } from "../../../test/fixtures";
-import { entry, favourite, installFakeHost, removeFakeHost, renderTrack, serveCompanion } from "./companionTestKit";
+import { entry, favourite, renderTrack, serveCompanion, setupCompanionTests } from "./companionTestKit";
 
-setupMswServer();
-let host: ReturnType<typeof installFakeHost>;
-beforeEach(() => {
-  localStorage.clear();
-  host = installFakeHost();
-  signIn();
-});
-afterEach(() => {
-  clearSession();
-  removeFakeHost();
-});
+const fake = setupCompanionTests();
 
-/** Loaded and listening: events sent before the subscriptions exist are lost, as with the real host. */
+/** Loaded and listening: events sent before the subscriptions exist are lost, as with the real fake.host. */
 async function ready(status: "Recording" | "No timer running") {
   await screen.findByText(status);
-  await waitFor(() => expect(host.listenerCount()).toBe(4));
+  await waitFor(() => expect(fake.host.listenerCount()).toBe(4));
 }
 
 const running = (overrides = {}) => entry({ id: "run", isRunning: true, hoursSeconds: 600, timerStartedAt: new Date(Date.now() - 600_000).toISOString(), ...overrides });
@@ -33,10 +20,10 @@ describe("the host's timer mirror and tray menu", () => {
       favourites: [favourite("f1", { label: "Deep work" }), favourite("f2", { unavailableReason: "Project archived" }), favourite("f3"), favourite("f4")],
     });
     renderTrack();
-    await waitFor(() => expect(host.calls("timer_set_recording")).toContainEqual({ recording: true, label: "Acme · Build" }));
+    await waitFor(() => expect(fake.host.calls("timer_set_recording")).toContainEqual({ recording: true, label: "Acme · Build" }));
     // Three displayed; the unavailable one never reaches the tray.
     await waitFor(() =>
-      expect(host.calls("timer_set_recents").at(-1)).toEqual({
+      expect(fake.host.calls("timer_set_recents").at(-1)).toEqual({
         items: [
           { id: "f1", label: "Deep work — Acme · Build" },
           { id: "f3", label: "Acme · Build" },
@@ -44,11 +31,11 @@ describe("the host's timer mirror and tray menu", () => {
       }),
     );
     // Before the first load nothing claimed that no timer runs.
-    expect(host.calls("timer_set_recording")[0]).toEqual({ recording: true, label: "Acme · Build" });
-    await waitFor(() => expect(host.listenerCount()).toBe(4));
+    expect(fake.host.calls("timer_set_recording")[0]).toEqual({ recording: true, label: "Acme · Build" });
+    await waitFor(() => expect(fake.host.listenerCount()).toBe(4));
 
-    act(() => host.emit("tray-toggle-timer"));
-    await waitFor(() => expect(host.calls("timer_set_recording").at(-1)).toEqual({ recording: false, label: null }));
+    act(() => fake.host.emit("tray-toggle-timer"));
+    await waitFor(() => expect(fake.host.calls("timer_set_recording").at(-1)).toEqual({ recording: false, label: null }));
     expect(service.stops).toBe(1);
   });
 
@@ -56,26 +43,26 @@ describe("the host's timer mirror and tray menu", () => {
     ["the popover's page drives the tray", "popover", 1],
     ["the hidden main window's page leaves the tray alone", "main", 0],
   ])("%s", async (_, window, published) => {
-    host.answers["window.label"] = window;
+    fake.host.answers["window.label"] = window;
     serveCompanion({ entries: [running()], favourites: [favourite("f1")] });
     renderTrack();
     await ready("Recording");
-    await waitFor(() => expect(host.facility).toHaveBeenCalledWith("window.label", {}));
-    await waitFor(() => expect(host.calls("timer_set_recents").length).toBeGreaterThanOrEqual(published));
+    await waitFor(() => expect(fake.host.facility).toHaveBeenCalledWith("window.label", {}));
+    await waitFor(() => expect(fake.host.calls("timer_set_recents").length).toBeGreaterThanOrEqual(published));
     await act(async () => {
       await Promise.resolve();
     });
-    expect(host.calls("timer_set_recording")).toHaveLength(published);
-    expect(host.calls("timer_set_recents")).toHaveLength(published);
+    expect(fake.host.calls("timer_set_recording")).toHaveLength(published);
+    expect(fake.host.calls("timer_set_recents")).toHaveLength(published);
   });
 
   it("sends the tray menu again when the displayed favourites change", async () => {
     serveCompanion({ favourites: [favourite("f1"), favourite("f2", { label: "Review" })] });
     renderTrack();
-    await waitFor(() => expect(host.calls("timer_set_recents")).toHaveLength(1));
+    await waitFor(() => expect(fake.host.calls("timer_set_recents")).toHaveLength(1));
     await userEvent.click(screen.getByRole("button", { name: "Manage favourites" }));
     await userEvent.click(await screen.findByRole("checkbox", { name: /Review/ }));
-    await waitFor(() => expect(host.calls("timer_set_recents").at(-1)).toEqual({ items: [{ id: "f1", label: "Acme · Build" }] }));
+    await waitFor(() => expect(fake.host.calls("timer_set_recents").at(-1)).toEqual({ items: [{ id: "f1", label: "Acme · Build" }] }));
   });
 });
 
@@ -87,7 +74,7 @@ describe("a timer the Service stopped at its 24-hour limit", () => {
     const service = serveCompanion({ entries: [running({ hoursSeconds })] });
     renderTrack();
     await ready("Recording");
-    act(() => host.emit("tray-toggle-timer"));
+    act(() => fake.host.emit("tray-toggle-timer"));
     await screen.findByText("No timer running");
     expect(service.stops).toBe(1);
     const notice = document.querySelector(".companion-notice");
@@ -106,7 +93,7 @@ describe("tray events", () => {
     const service = serveCompanion({ favourites: [favourite("f1")] });
     renderTrack();
     await ready("No timer running");
-    act(() => host.emit("tray-toggle-timer"));
+    act(() => fake.host.emit("tray-toggle-timer"));
     await new Promise((resolve) => setTimeout(resolve, 0));
     expect(service.stops).toBe(0);
     expect(service.starts).toEqual([]);
@@ -126,7 +113,7 @@ describe("tray events", () => {
     });
     renderTrack();
     await ready("No timer running");
-    act(() => host.emit(event, payload));
+    act(() => fake.host.emit(event, payload));
     await waitFor(() => expect(service.starts).toHaveLength(1));
     expect(service.starts[0]).toMatchObject({ project_id: "p1", task_id: task, phase_id: null });
     if (task === "t2") expect(service.starts[0]).toMatchObject({ notes: "standup", hours_seconds: 300, billable: true });
@@ -136,8 +123,8 @@ describe("tray events", () => {
     const service = serveCompanion({ favourites: [favourite("f1"), favourite("f2"), favourite("f3"), favourite("f4")] });
     renderTrack();
     await ready("No timer running");
-    act(() => host.emit("tray-resume-recent", "f4"));
-    act(() => host.emit("tray-resume-recent", 17));
+    act(() => fake.host.emit("tray-resume-recent", "f4"));
+    act(() => fake.host.emit("tray-resume-recent", 17));
     await new Promise((resolve) => setTimeout(resolve, 0));
     expect(service.starts).toEqual([]);
   });
@@ -148,12 +135,12 @@ describe("tray events", () => {
     // Unmounted before the bridge module has even loaded.
     early.unmount();
     await new Promise((resolve) => setTimeout(resolve, 20));
-    expect(host.listenerCount()).toBe(0);
+    expect(fake.host.listenerCount()).toBe(0);
 
     const view = renderTrack();
-    await waitFor(() => expect(host.listenerCount()).toBe(4));
+    await waitFor(() => expect(fake.host.listenerCount()).toBe(4));
     view.unmount();
-    expect(host.listenerCount()).toBe(0);
+    expect(fake.host.listenerCount()).toBe(0);
   });
 });
 
@@ -163,7 +150,7 @@ describe("idle detection", () => {
     serveCompanion({ entries: [running()] });
     renderTrack();
     await ready("Recording");
-    act(() => host.emit("idle-detected", 900));
+    act(() => fake.host.emit("idle-detected", 900));
     expect(screen.queryByText(/You’ve been idle/)).not.toBeInTheDocument();
   });
 
@@ -171,7 +158,7 @@ describe("idle detection", () => {
     serveCompanion({ entries: [running()] });
     renderTrack();
     await ready("Recording");
-    act(() => host.emit("idle-detected", "3725"));
+    act(() => fake.host.emit("idle-detected", "3725"));
     expect(await screen.findByText("You’ve been idle for 62:05. Keep this time, or discard it?")).toBeInTheDocument();
     expect(screen.getByRole("button", { name: "Keep" })).toHaveFocus();
     await userEvent.click(screen.getByRole("button", { name: "Keep" }));
@@ -182,7 +169,7 @@ describe("idle detection", () => {
     const service = serveCompanion({ entries: [running({ notes: "Specs", billable: false })] });
     renderTrack();
     await ready("Recording");
-    act(() => host.emit("idle-detected", 900));
+    act(() => fake.host.emit("idle-detected", 900));
     await userEvent.click(await screen.findByRole("button", { name: "Discard idle time" }));
     await waitFor(() => expect(service.starts).toHaveLength(1));
     expect(service.stops).toBe(1);
@@ -196,7 +183,7 @@ describe("idle detection", () => {
     const service = serveCompanion({ entries: [running({ hoursSeconds: 86_400 })] });
     renderTrack();
     await ready("Recording");
-    act(() => host.emit("idle-detected", 900));
+    act(() => fake.host.emit("idle-detected", 900));
     await userEvent.click(await screen.findByRole("button", { name: "Discard idle time" }));
     await waitFor(() => expect(service.starts).toHaveLength(1));
     expect(service.patches).toEqual([{ id: "run", body: { hours_seconds: 85_500 } }]);
@@ -210,20 +197,20 @@ describe("idle detection", () => {
     const service = serveCompanion({ entries: [running()], favourites: [favourite("f1", { taskId: "t2" })] });
     renderTrack();
     await ready("Recording");
-    act(() => host.emit("idle-detected", 900));
+    act(() => fake.host.emit("idle-detected", 900));
     expect(await screen.findByRole("button", { name: "Discard idle time" })).toBeInTheDocument();
 
-    act(() => host.emit(event));
+    act(() => fake.host.emit(event));
     await waitFor(() => expect(service.stops + service.starts.length).toBe(1));
     await waitFor(() => expect(screen.queryByText(/You’ve been idle/)).not.toBeInTheDocument());
     if (event === "tray-toggle-timer") {
       await screen.findByText("No timer running");
       // Later, a favourite starts from the tray: the old question stays closed.
-      act(() => host.emit("tray-resume-latest"));
+      act(() => fake.host.emit("tray-resume-latest"));
       await waitFor(() => expect(service.starts).toHaveLength(1));
     }
     // The view shows the new timer (the tray mirrors it) before the check.
-    await waitFor(() => expect(host.calls("timer_set_recording").at(-1)).toEqual({ recording: true, label: "Acme" }));
+    await waitFor(() => expect(fake.host.calls("timer_set_recording").at(-1)).toEqual({ recording: true, label: "Acme" }));
     expect(screen.queryByText(/You’ve been idle/)).not.toBeInTheDocument();
     expect(screen.queryByRole("button", { name: "Discard idle time" })).not.toBeInTheDocument();
     expect(service.patches).toEqual([]);
@@ -233,13 +220,13 @@ describe("idle detection", () => {
     serveCompanion({ entries: [running()] });
     renderTrack();
     await ready("Recording");
-    await waitFor(() => expect(host.calls("timer_set_recording")).toEqual([{ recording: true, label: "Acme · Build" }]));
-    act(() => host.emit("idle-detected", 120));
+    await waitFor(() => expect(fake.host.calls("timer_set_recording")).toEqual([{ recording: true, label: "Acme · Build" }]));
+    act(() => fake.host.emit("idle-detected", 120));
     await userEvent.click(await screen.findByRole("button", { name: "Discard idle time" }));
     // The host keeps the start of a mirror that goes on recording: only a
     // stop and a start make it count from the new timer's start.
     await waitFor(() =>
-      expect(host.calls("timer_set_recording")).toEqual([
+      expect(fake.host.calls("timer_set_recording")).toEqual([
         { recording: true, label: "Acme · Build" },
         { recording: false, label: null },
         { recording: true, label: "Acme · Build" },
@@ -251,8 +238,8 @@ describe("idle detection", () => {
     serveCompanion();
     renderTrack();
     await ready("No timer running");
-    act(() => host.emit("idle-detected", 600));
-    act(() => host.emit("idle-detected", { seconds: 600 }));
+    act(() => fake.host.emit("idle-detected", 600));
+    act(() => fake.host.emit("idle-detected", { seconds: 600 }));
     expect(screen.queryByText(/You’ve been idle/)).not.toBeInTheDocument();
   });
 });
@@ -265,13 +252,13 @@ describe("the popover's header", () => {
     fireEvent.mouseDown(status, { button: 0 });
     fireEvent.mouseDown(status, { button: 2 });
     fireEvent.mouseDown(screen.getByRole("button", { name: "Settings" }), { button: 0 });
-    await waitFor(() => expect(host.facility.mock.calls.filter(([op]) => op === "window.start_dragging")).toHaveLength(1));
+    await waitFor(() => expect(fake.host.facility.mock.calls.filter(([op]) => op === "window.start_dragging")).toHaveLength(1));
     expect(status.closest("header")).toHaveAttribute("title", "Drag to move window");
     expect(document.title).toBe("Velmora Time");
-    expect(host.facility).toHaveBeenCalledWith("window.set_title", { title: "Velmora Time" });
+    expect(fake.host.facility).toHaveBeenCalledWith("window.set_title", { title: "Velmora Time" });
 
     await userEvent.click(screen.getByRole("button", { name: "Close window" }));
-    await waitFor(() => expect(host.facility).toHaveBeenCalledWith("window.hide", {}));
+    await waitFor(() => expect(fake.host.facility).toHaveBeenCalledWith("window.hide", {}));
   });
 
   it("lets the settings panel take the place of the body until it is closed", async () => {

@@ -2,25 +2,12 @@
 // page from the user agent, so this file runs with a phone's throughout.
 import { act, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { clearSession } from "../../../lib/session/session";
 import { NOTIFICATION_WARNINGS } from "../../../lib/companion/timerNotification";
-import { setupMswServer } from "../../../test/msw";
-import { signIn } from "../../../test/fixtures";
-import { entry, installFakeHost, removeFakeHost, renderTrack, serveCompanion } from "./companionTestKit";
+import { entry, renderTrack, serveCompanion, setupCompanionTests } from "./companionTestKit";
 
-setupMswServer();
-let host: ReturnType<typeof installFakeHost>;
+const fake = setupCompanionTests(() => ({ "notification.is_permission_granted": true, take_pending_native_events: [] }));
 beforeAll(() => {
   vi.spyOn(navigator, "userAgent", "get").mockReturnValue("Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36");
-});
-beforeEach(() => {
-  localStorage.clear();
-  host = installFakeHost({ "notification.is_permission_granted": true, take_pending_native_events: [] });
-  signIn();
-});
-afterEach(() => {
-  clearSession();
-  removeFakeHost();
 });
 
 const startedAt = new Date(Date.now() - 600_000).toISOString();
@@ -53,9 +40,9 @@ describe("the companion on a phone", () => {
   it("shows the running timer in the device's notifications and takes it away on stop", async () => {
     serveCompanion({ entries: [running()] });
     renderTrack();
-    await waitFor(() => expect(host.calls("start_timer_notification")).toEqual([{ description: "Acme · Build", startedAtMs: Date.parse(startedAt) }]));
+    await waitFor(() => expect(fake.host.calls("start_timer_notification")).toEqual([{ description: "Acme · Build", startedAtMs: Date.parse(startedAt) }]));
     await userEvent.click(screen.getAllByRole("button", { name: "Stop timer" })[0]!);
-    await waitFor(() => expect(host.calls("stop_timer_notification")).toHaveLength(1));
+    await waitFor(() => expect(fake.host.calls("stop_timer_notification")).toHaveLength(1));
   });
 
   it.each([
@@ -63,15 +50,15 @@ describe("the companion on a phone", () => {
     ["permission left undecided", { "notification.is_permission_granted": false, "notification.request_permission": "prompt" }, NOTIFICATION_WARNINGS.notObtained],
     ["the notification refused", { start_timer_notification: new Error("unsupported") }, NOTIFICATION_WARNINGS.startFailed],
   ])("warns when %s, and tries again on request", async (_, answers, warning) => {
-    Object.assign(host.answers, answers);
+    Object.assign(fake.host.answers, answers);
     serveCompanion({ entries: [running()] });
     renderTrack();
     expect(await screen.findByText(warning)).toBeInTheDocument();
 
-    Object.assign(host.answers, { "notification.is_permission_granted": true, start_timer_notification: null });
-    const before = host.calls("start_timer_notification").length;
+    Object.assign(fake.host.answers, { "notification.is_permission_granted": true, start_timer_notification: null });
+    const before = fake.host.calls("start_timer_notification").length;
     await userEvent.click(screen.getByRole("button", { name: "Try notifications again" }));
-    await waitFor(() => expect(host.calls("start_timer_notification")).toHaveLength(before + 1));
+    await waitFor(() => expect(fake.host.calls("start_timer_notification")).toHaveLength(before + 1));
     expect(screen.queryByText(warning)).not.toBeInTheDocument();
   });
 
@@ -79,11 +66,11 @@ describe("the companion on a phone", () => {
     const service = serveCompanion({ entries: [running()] });
     renderTrack();
     await screen.findAllByRole("button", { name: "Stop timer" });
-    await waitFor(() => expect(host.listenerCount()).toBe(2));
-    host.answers.take_pending_native_events = [{ type: "timer-stop-requested" }];
+    await waitFor(() => expect(fake.host.listenerCount()).toBe(2));
+    fake.host.answers.take_pending_native_events = [{ type: "timer-stop-requested" }];
     act(() => {
-      host.emit("timer-stop-requested");
-      host.emit("timer-stop-requested");
+      fake.host.emit("timer-stop-requested");
+      fake.host.emit("timer-stop-requested");
     });
     await waitFor(() => expect(service.stops).toBe(1));
     await waitFor(() => expect(screen.queryByRole("button", { name: "Stop timer" })).not.toBeInTheDocument());
@@ -95,15 +82,15 @@ describe("the companion on a phone", () => {
     renderTrack();
     await userEvent.click(await screen.findByRole("button", { name: "Add time" }));
     await userEvent.click(screen.getByRole("button", { name: "Settings" }));
-    await waitFor(() => expect(host.listenerCount()).toBe(2));
+    await waitFor(() => expect(fake.host.listenerCount()).toBe(2));
 
-    act(() => host.emit("android-back-button"));
+    act(() => fake.host.emit("android-back-button"));
     expect(screen.queryByRole("dialog", { name: "Settings" })).not.toBeInTheDocument();
     expect(screen.getByRole("button", { name: "Close entry form" })).toBeInTheDocument();
-    act(() => host.emit("android-back-button"));
+    act(() => fake.host.emit("android-back-button"));
     expect(await screen.findByRole("button", { name: "Add time" })).toHaveAttribute("aria-expanded", "false");
-    expect(host.calls("move_app_to_background")).toEqual([]);
-    act(() => host.emit("android-back-button"));
-    await waitFor(() => expect(host.calls("move_app_to_background")).toHaveLength(1));
+    expect(fake.host.calls("move_app_to_background")).toEqual([]);
+    act(() => fake.host.emit("android-back-button"));
+    await waitFor(() => expect(fake.host.calls("move_app_to_background")).toHaveLength(1));
   });
 });

@@ -2,21 +2,12 @@ import { act, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { http, HttpResponse } from "msw";
 import { queueOutboxOperation, readOutboxQueue } from "../../../lib/companion/outbox";
-import { clearSession } from "../../../lib/session/session";
-import { server, setupMswServer } from "../../../test/msw";
-import { signIn } from "../../../test/fixtures";
-import { API, installFakeHost, removeFakeHost, renderTrack, serveCompanion } from "./companionTestKit";
+import { server } from "../../../test/msw";
+import { API, renderTrack, serveCompanion, setupCompanionTests } from "./companionTestKit";
 
-setupMswServer();
+setupCompanionTests();
 beforeEach(() => {
-  localStorage.clear();
-  installFakeHost();
-  signIn();
   serveCompanion();
-});
-afterEach(() => {
-  clearSession();
-  removeFakeHost();
 });
 
 describe("the outbox in the companion", () => {

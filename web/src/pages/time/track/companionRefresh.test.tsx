@@ -1,21 +1,12 @@
 import { act, fireEvent, screen, waitFor } from "@testing-library/react";
 import { http, HttpResponse } from "msw";
-import { clearSession } from "../../../lib/session/session";
 import { notifyTimeEntriesChanged } from "../../../lib/timeEntriesSignal";
-import { server, setupMswServer } from "../../../test/msw";
-import { signIn } from "../../../test/fixtures";
-import { API, entry, installFakeHost, removeFakeHost, renderTrack, serveCompanion } from "./companionTestKit";
+import { server } from "../../../test/msw";
+import { API, entry, renderTrack, serveCompanion, setupCompanionTests } from "./companionTestKit";
 
-setupMswServer();
-beforeEach(() => {
-  localStorage.clear();
-  installFakeHost();
-  signIn();
-});
+setupCompanionTests();
 afterEach(() => {
   vi.useRealTimers();
-  clearSession();
-  removeFakeHost();
 });
 
 /** The catalogue's calls fail (no network yet) until `up` is set. */

@@ -2,21 +2,10 @@ import { screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { http, HttpResponse } from "msw";
 import { addDaysIso, todayLocal, weekStartOf } from "../../../lib/format/dates";
-import { clearSession } from "../../../lib/session/session";
-import { server, setupMswServer } from "../../../test/msw";
-import { signIn } from "../../../test/fixtures";
-import { API, entry, favourite, installFakeHost, removeFakeHost, renderTrack, serveCompanion } from "./companionTestKit";
+import { server } from "../../../test/msw";
+import { API, entry, favourite, renderTrack, serveCompanion, setupCompanionTests } from "./companionTestKit";
 
-setupMswServer();
-beforeEach(() => {
-  localStorage.clear();
-  installFakeHost();
-  signIn();
-});
-afterEach(() => {
-  clearSession();
-  removeFakeHost();
-});
+setupCompanionTests();
 
 const today = todayLocal();
 

@@ -2,11 +2,12 @@
 import { render } from "@testing-library/react";
 import { http, HttpResponse } from "msw";
 import { MemoryRouter } from "react-router";
-import { vi } from "vitest";
+import { afterEach, beforeEach, vi } from "vitest";
+import { clearSession } from "../../../lib/session/session";
 import type { HostBridgeGlobal, HostEventMessage } from "../../../lib/host/transport";
 import { orgSettings } from "../../../test/features";
-import { API as BROWSER_API, server } from "../../../test/msw";
-import { user } from "../../../test/fixtures";
+import { API as BROWSER_API, server, setupMswServer } from "../../../test/msw";
+import { signIn, user } from "../../../test/fixtures";
 import TrackPage from "../TrackPage";
 
 /** Inside the host the client talks to the configured Service, not its own origin. */
@@ -45,6 +46,26 @@ export function installFakeHost(answers: Record<string, unknown> = {}) {
 
 export function removeFakeHost(): void {
   delete (globalThis as Scope).__VELMORA_HOST__;
+}
+
+/**
+ * The companion tests' common setup: the Service mock, and around each test a
+ * fresh fake host (answering what `answers` gives) and a signed-in person.
+ * The returned holder's `host` is the current test's fake host.
+ */
+export function setupCompanionTests(answers: () => Record<string, unknown> = () => ({})) {
+  setupMswServer();
+  const fake = {} as { host: ReturnType<typeof installFakeHost> };
+  beforeEach(() => {
+    localStorage.clear();
+    fake.host = installFakeHost(answers());
+    signIn();
+  });
+  afterEach(() => {
+    clearSession();
+    removeFakeHost();
+  });
+  return fake;
 }
 
 export function entry(overrides: Record<string, unknown> = {}) {

@@ -114,11 +114,11 @@ export function useCompanionData(userId: string | undefined): CompanionData {
     const loadCatalogue = () =>
       Promise.all([
         listMyProjects(),
-      listActivities(),
-      listPhases(),
-      listTaskAssignments(),
-      // The optional sources fail quietly to nothing.
-      workItemsOn ? listWorkItems().catch(() => []) : Promise.resolve([]),
+        listActivities(),
+        listPhases(),
+        listTaskAssignments(),
+        // The optional sources fail quietly to nothing.
+        workItemsOn ? listWorkItems().catch(() => []) : Promise.resolve([]),
         myWorkOn ? getMyWorkReportItems().catch(() => NO_MY_WORK_REPORT) : Promise.resolve(NO_MY_WORK_REPORT),
       ]).then(([projects, activities, phases, assignments, workItems, myWork]) => {
         if (!current) return;

@@ -155,11 +155,8 @@ describe("week grid cells", () => {
     expect(writes).toEqual([]);
   });
 
-  test.each([
-    ["a second value replaces the first", "3", [3 * 3600], "3.0"],
-    ["zero removes what the first save created", "0", [], "+"],
-    ["a smaller value shrinks what the first save created", "1:30", [1.5 * 3600], "1.5"],
-  ])("typing into a cell whose save is still running: %s", async (_name, second, expected, shown) => {
+  /** Types 2 into Monday's Design cell and holds its save at the Service. */
+  async function firstSaveHeld() {
     const gate = writeGate();
     const service = serveWeek([], gate.pass);
     const u = userEvent.setup();
@@ -167,6 +164,15 @@ describe("week grid cells", () => {
     await u.click(await cell("Design", monday));
     await u.keyboard("2{Enter}");
     await waitFor(() => expect(gate.waiting()).toBe(1));
+    return { gate, service, u };
+  }
+
+  test.each([
+    ["a second value replaces the first", "3", [3 * 3600], "3.0"],
+    ["zero removes what the first save created", "0", [], "+"],
+    ["a smaller value shrinks what the first save created", "1:30", [1.5 * 3600], "1.5"],
+  ])("typing into a cell whose save is still running: %s", async (_name, second, expected, shown) => {
+    const { gate, service, u } = await firstSaveHeld();
     // The cell already shows what was typed while the Service has not answered.
     expect(await cell("Design", monday)).toHaveTextContent("2.0");
     await u.click(await cell("Design", monday));
@@ -181,13 +187,7 @@ describe("week grid cells", () => {
   });
 
   test("emptying a cell whose save is still running cancels the edit and keeps the first value", async () => {
-    const gate = writeGate();
-    const service = serveWeek([], gate.pass);
-    const u = userEvent.setup();
-    renderWeek();
-    await u.click(await cell("Design", monday));
-    await u.keyboard("2{Enter}");
-    await waitFor(() => expect(gate.waiting()).toBe(1));
+    const { gate, service, u } = await firstSaveHeld();
     await u.click(await cell("Design", monday));
     await u.clear(screen.getByRole("textbox"));
     await u.keyboard("{Enter}");
