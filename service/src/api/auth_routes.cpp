@@ -297,7 +297,6 @@ http::Response nativeExchange(Ctx& ctx) {
     if (stored->usedAt) {
       // A replayed code may have been intercepted: end what it produced.
       if (stored->sessionId) tx.sessions().revokeSession(*stored->sessionId, ctx.now);
-      ctx.callers.clear();
       refusal = ApiError(400, "CODE_REUSED", "This sign-in code was already used. Please sign in again.");
       return;
     }
@@ -331,6 +330,8 @@ http::Response nativeExchange(Ctx& ctx) {
 }
 
 // Looks up a refresh token's live session; answers the refusal otherwise.
+// A refusal may have ended the session: the caller clears the remembered
+// callers once the unit of work has committed.
 struct RenewalCheck {
   std::optional<AuthSession> session;
   std::optional<ApiError> refusal;
@@ -345,7 +346,6 @@ RenewalCheck checkRefreshToken(Tx& tx, const Ctx& ctx, const std::string& hash) 
   if (token->rotatedAt) {
     // A rotated token came back: someone else holds a copy. End the session.
     tx.sessions().revokeSession(session->id, ctx.now);
-    ctx.callers.clear();
     return {std::nullopt, unauthorized("Refresh token was already used; the session has been ended",
                                        "REFRESH_TOKEN_REUSED")};
   }

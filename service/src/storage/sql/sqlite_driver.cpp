@@ -20,6 +20,13 @@ ErrorKind kindOf(int rc) {
   }
 }
 
+// A migration of a large database may hold the file's lock for a while.
+constexpr std::chrono::milliseconds kMigrationWait{60000};
+
+// The pause before the n-th retry (n from 0) of something another
+// connection holds: 2, 4, 8, 16, then 25 ms.
+std::chrono::milliseconds lockRetryStep(int n) { return std::chrono::milliseconds(n < 4 ? 2 << n : 25); }
+
 [[noreturn]] void fail(sqlite3* db, int rc, const std::string& what) {
   throw SqlError(kindOf(rc), what + ": " + sqlite3_errmsg(db));
 }
@@ -123,7 +130,7 @@ class SqliteConnection final : public Connection {
   // handler (SQLite does that where waiting could deadlock): try again for as
   // long as a migration may hold the file.
   void switchToWal() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto deadline = std::chrono::steady_clock::now() + kMigrationWait;
     for (int attempt = 0;; ++attempt) {
       try {
         exec("PRAGMA journal_mode=WAL");
@@ -131,7 +138,7 @@ class SqliteConnection final : public Connection {
       } catch (const SqlError& e) {
         if (e.kind() != ErrorKind::Busy || std::chrono::steady_clock::now() >= deadline) throw;
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(attempt < 4 ? 2 << attempt : 25));
+      std::this_thread::sleep_for(lockRetryStep(attempt));
     }
   }
   // Waits up to `wait` for a lock held by another connection; while it
@@ -151,8 +158,7 @@ class SqliteConnection final : public Connection {
     const auto left = c.busyWait_ - std::chrono::duration_cast<std::chrono::milliseconds>(now - c.busySince_);
     if (left <= std::chrono::milliseconds(0)) return 0;
     if (c.busyWaiting_) c.busyWaiting_->store(true);
-    const std::chrono::milliseconds step(count < 4 ? 1 << (count + 1) : 25);  // 2, 4, 8, 16, then 25 ms
-    std::this_thread::sleep_for(std::min(step, left));
+    std::this_thread::sleep_for(std::min(lockRetryStep(count), left));
     return 1;
   }
 
@@ -208,9 +214,6 @@ class SqliteDatabase final : public Database {
   }
 
  private:
-  // A migration of a large database may hold the lock for a while.
-  static constexpr std::chrono::milliseconds kMigrationWait{60000};
-
   // Transaction control through cached statements: no parsing per request.
   // waitedElsewhere, when given, is cleared once the transaction has begun
   // (or failed to): the wait for another program is over either way.
