@@ -5,13 +5,10 @@
 namespace velmora::testing {
 namespace {
 
-class ApiTest : public ServiceTest {
+class ApiTest : public SignedInTest {
  protected:
   void SetUp() override {
-    ServiceTest::SetUp();
-    admin_ = signIn(w_.admin).access;
-    manager_ = signIn(w_.manager).access;
-    member_ = signIn(w_.member).access;
+    SignedInTest::SetUp();
     other_ = signIn(w_.otherOrgUser).access;
   }
 
@@ -21,7 +18,7 @@ class ApiTest : public ServiceTest {
     return r.body;
   }
 
-  std::string admin_, manager_, member_, other_;
+  std::string other_;
 };
 
 TEST_F(ApiTest, ErrorsUseTheCommonBodyAndJson) {

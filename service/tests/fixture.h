@@ -166,6 +166,20 @@ class ServiceTest : public ::testing::Test {
   World w_;
 };
 
+// A ServiceTest with the first organisation's admin, manager and member
+// signed in.
+class SignedInTest : public ServiceTest {
+ protected:
+  void SetUp() override {
+    ServiceTest::SetUp();
+    admin_ = signIn(w_.admin).access;
+    manager_ = signIn(w_.manager).access;
+    member_ = signIn(w_.member).access;
+  }
+
+  std::string admin_, manager_, member_;
+};
+
 inline void ServiceTest::seedWorld() {
   store_->write([&](Tx& tx) {
     const auto org = [&](const char* name) {

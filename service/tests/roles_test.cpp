@@ -5,15 +5,8 @@
 namespace velmora::testing {
 namespace {
 
-class RolesTest : public ServiceTest {
+class RolesTest : public SignedInTest {
  protected:
-  void SetUp() override {
-    ServiceTest::SetUp();
-    admin_ = signIn(w_.admin).access;
-    manager_ = signIn(w_.manager).access;
-    member_ = signIn(w_.member).access;
-  }
-
   void setFeature(const std::string& key, bool on) {
     auto r = call("PATCH", "/api/orgs/me/features", json{{"features", {{key, on}}}}, admin_);
     ASSERT_EQ(r.status, 200) << r.raw.body;
@@ -27,8 +20,6 @@ class RolesTest : public ServiceTest {
     }
     return s;
   }
-
-  std::string admin_, manager_, member_;
 };
 
 // A fee-budgeted project of a client, with a project manager (the outsider,

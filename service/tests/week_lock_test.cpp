@@ -5,15 +5,8 @@
 namespace velmora::testing {
 namespace {
 
-class WeekLockTest : public ServiceTest {
+class WeekLockTest : public SignedInTest {
  protected:
-  void SetUp() override {
-    ServiceTest::SetUp();
-    admin_ = signIn(w_.admin).access;
-    manager_ = signIn(w_.manager).access;
-    member_ = signIn(w_.member).access;
-  }
-
   std::string createEntry(const std::string& date) {
     auto r = call("POST", "/api/time-entries", entryBody(date), member_);
     EXPECT_EQ(r.status, 201) << r.raw.body;
@@ -32,8 +25,6 @@ class WeekLockTest : public ServiceTest {
     auto r = call("PATCH", "/api/orgs/me", json{{"week_start_day", day}}, admin_);
     ASSERT_EQ(r.status, 200) << r.raw.body;
   }
-
-  std::string admin_, manager_, member_;
 };
 
 TEST_F(WeekLockTest, AnApprovedWeekStaysLockedAfterTheWeekStartChanges) {
