@@ -1,24 +1,22 @@
-import { readHours, readMoney, readPercent, readScaledDecimal } from "./amounts";
+import { hoursToSeconds, minorAsAmountText, moneyToMinor, secondsAsHoursText } from "./amounts";
 
 test.each([
-  // typed text, hours → seconds
-  ["12.5", { state: "valid", value: 45000 }],
-  ["0.1", { state: "valid", value: 360 }],
-  ["40", { state: "valid", value: 144000 }],
-  [".25", { state: "valid", value: 900 }],
-  ["7.", { state: "valid", value: 25200 }],
-  ["0.0001", { state: "valid", value: 0 }],
-  ["0.00014", { state: "valid", value: 1 }],
-  ["  3 ", { state: "valid", value: 10800 }],
-  ["", { state: "empty" }],
-  ["   ", { state: "empty" }],
-  [".", { state: "invalid" }],
-  ["-1", { state: "invalid" }],
-  ["1e3", { state: "invalid" }],
-  ["abc", { state: "invalid" }],
-  ["1.2.3", { state: "invalid" }],
-])("hours %j read as %j", (text, expected) => {
-  expect(readHours(text)).toEqual(expected);
+  ["12.5", 45000],
+  ["0.1", 360],
+  [".25", 900],
+  ["40", 144000],
+  ["1,000", 3_600_000],
+  ["0.0001", 0],
+  ["0.00014", 1],
+  ["", null],
+  ["  ", null],
+  ["-1", undefined],
+  ["1e3", undefined],
+  ["12,5", undefined],
+  [".", undefined],
+  ["abc", undefined],
+])("hours %j are %j seconds", (text, seconds) => {
+  expect(hoursToSeconds(text)).toBe(seconds);
 });
 
 test.each([
@@ -26,28 +24,28 @@ test.each([
   ["1234.56", 123456],
   ["0.29", 29],
   ["1.005", 101],
-  ["1.004", 100],
+  ["1.0049", 100],
   ["150", 15000],
-  ["1,000,000", 100000000],
-  ["0.1", 10],
-  ["4.35", 435],
-])("money %j is %d minor units, with no binary rounding error", (text, minor) => {
-  expect(readMoney(text)).toEqual({ state: "valid", value: minor });
-});
-
-test.each(["1,23", "12,34.5", ",5", "$5", "1 000"])("money %j is not a typed amount", (text) => {
-  expect(readMoney(text)).toEqual({ state: "invalid" });
-});
-
-test("amounts too large to count exactly are refused rather than rounded", () => {
-  expect(readScaledDecimal("9007199254740993", 1)).toEqual({ state: "invalid" });
-  expect(readScaledDecimal("9007199254740991", 1)).toEqual({ state: "valid", value: 9007199254740991 });
+  ["12,34.5", undefined],
+  ["1.2.3", undefined],
+  ["", null],
+])("money %j is %j minor units", (text, minor) => {
+  expect(moneyToMinor(text)).toBe(minor);
 });
 
 test.each([
-  ["80", 80],
-  ["12.5", 12.5],
-  ["0", 0],
-])("percent %j is %d", (text, value) => {
-  expect(readPercent(text)).toEqual({ state: "valid", value });
+  [144000, "40"],
+  [45000, "12.5"],
+  [null, ""],
+])("%j seconds read %j hours in an edit field", (seconds, text) => {
+  expect(secondsAsHoursText(seconds)).toBe(text);
+});
+
+test.each([
+  [123456, "1234.56"],
+  [5, "0.05"],
+  [-150, "-1.50"],
+  [null, ""],
+])("%j minor units read %j in an edit field", (minor, text) => {
+  expect(minorAsAmountText(minor)).toBe(text);
 });

@@ -1,69 +1,58 @@
-// Hours and money are typed as decimal text and stored as whole seconds and
-// minor units. The text is read digit by digit into an exact integer and
-// scaled there: reading it through a binary float first would turn 0.1 h
-// into 359.99… seconds and round some cents the wrong way.
-
-export type AmountReading = { state: "empty" } | { state: "invalid" } | { state: "valid"; value: number };
+// Typed hours and money become integers by scaling the decimal text itself:
+// 0.1 h is 360 seconds and 1,234.56 is 123456 cents, never the nearest
+// binary fraction of them.
 
 export const SECONDS_PER_HOUR = 3600;
 export const MINOR_PER_MAJOR = 100;
 
-// Digits with optional thousands commas ("1,234"), then an optional
-// fraction. A leading sign or an exponent is not a typed amount.
-const DECIMAL_TEXT = /^(?:(\d{1,3}(?:,\d{3})+)|(\d+))?(?:\.(\d*))?$/;
+const DECIMAL = /^(\d{1,3}(,\d{3})+|\d*)(\.(\d*))?$/;
+
+export type AmountReading = { kind: "blank" } | { kind: "invalid" } | { kind: "value"; value: number };
 
 /**
- * Reads a non-negative decimal and multiplies it by `factor`, rounding half
- * up to a whole number; blank text is "empty", anything else that is not
- * such a number (or too large to count exactly) is "invalid".
+ * Reads a non-negative decimal ("12.5", "1,234.56", ".5") and multiplies it
+ * by `scale`, rounding half up. Signs, exponents and other text are invalid.
  */
-export function readScaledDecimal(text: string, factor: number): AmountReading {
+export function readScaledAmount(text: string, scale: number): AmountReading {
   const trimmed = text.trim();
-  if (trimmed === "") return { state: "empty" };
-  const match = DECIMAL_TEXT.exec(trimmed);
-  if (!match) return { state: "invalid" };
-  const whole = (match[1] ?? match[2] ?? "").replaceAll(",", "");
-  const fraction = match[3] ?? "";
-  if (whole === "" && fraction === "") return { state: "invalid" };
-  const digits = BigInt(`${whole}${fraction}` || "0");
-  const divisor = 10n ** BigInt(fraction.length);
-  const scaled = digits * BigInt(factor);
-  const quotient = scaled / divisor;
-  const rounded = (scaled % divisor) * 2n >= divisor ? quotient + 1n : quotient;
-  if (rounded > BigInt(Number.MAX_SAFE_INTEGER)) return { state: "invalid" };
-  return { state: "valid", value: Number(rounded) };
+  if (trimmed === "") return { kind: "blank" };
+  const match = DECIMAL.exec(trimmed);
+  if (!match) return { kind: "invalid" };
+  const whole = (match[1] ?? "").replaceAll(",", "");
+  const fraction = match[4] ?? "";
+  if (whole === "" && fraction === "") return { kind: "invalid" };
+  const numerator = BigInt(`${whole}${fraction}` || "0") * BigInt(scale);
+  const denominator = 10n ** BigInt(fraction.length);
+  const rounded = (numerator * 2n + denominator) / (denominator * 2n);
+  const value = Number(rounded);
+  return Number.isSafeInteger(value) ? { kind: "value", value } : { kind: "invalid" };
 }
 
-export function readHours(text: string): AmountReading {
-  return readScaledDecimal(text, SECONDS_PER_HOUR);
+/** Seconds of typed hours; undefined when unreadable, null when blank. */
+export function hoursToSeconds(text: string): number | null | undefined {
+  return settle(readScaledAmount(text, SECONDS_PER_HOUR));
 }
 
-export function readMoney(text: string): AmountReading {
-  return readScaledDecimal(text, MINOR_PER_MAJOR);
+/** Minor units of a typed amount; undefined when unreadable, null when blank. */
+export function moneyToMinor(text: string): number | null | undefined {
+  return settle(readScaledAmount(text, MINOR_PER_MAJOR));
 }
 
-/** A percentage typed as a decimal (hundredths kept); blank is "empty". */
-export function readPercent(text: string): AmountReading {
-  const reading = readScaledDecimal(text, 100);
-  return reading.state === "valid" ? { state: "valid", value: reading.value / 100 } : reading;
+function settle(reading: AmountReading): number | null | undefined {
+  if (reading.kind === "blank") return null;
+  return reading.kind === "value" ? reading.value : undefined;
 }
 
-/** The value, or null for blank or unreadable text. */
-export function valueOrNull(reading: AmountReading): number | null {
-  return reading.state === "valid" ? reading.value : null;
+/** Seconds as the plain number of hours an edit field shows ("40", "12.5"). */
+export function secondsAsHoursText(seconds: number | null | undefined): string {
+  if (seconds === null || seconds === undefined) return "";
+  return String(Math.round((seconds / SECONDS_PER_HOUR) * 10000) / 10000);
 }
 
-/** Valid when blank or a number of 0 or more. */
-export function isOptionalAmount(reading: AmountReading): boolean {
-  return reading.state !== "invalid";
-}
-
-/** Valid only when a number of 0 or more is typed. */
-export function isRequiredAmount(reading: AmountReading): boolean {
-  return reading.state === "valid";
-}
-
-/** A percentage field holding 0 to 100. */
-export function isPercentInRange(reading: AmountReading): boolean {
-  return reading.state === "valid" && reading.value <= 100;
+/** Minor units with two decimals for an edit field ("1234.50"). */
+export function minorAsAmountText(minor: number | null | undefined): string {
+  if (minor === null || minor === undefined) return "";
+  const sign = minor < 0 ? "-" : "";
+  const abs = Math.abs(minor);
+  return `${sign}${Math.floor(abs / 100)}.${String(abs % 100).padStart(2, "0")}`;
 }

@@ -1,7 +1,8 @@
 // The body of POST /projects/manual from the wizard's drafts. The Service
 // refuses unknown keys and mismatched pricing fields, so each field is sent
 // only where the choices use it and null elsewhere.
-import { readHours, readMoney, readPercent, valueOrNull } from "./amounts";
+import { hoursToSeconds, moneyToMinor } from "./amounts";
+import { percentValue } from "./percent";
 import { isProjectLevelBudget } from "./labels";
 import type { BillBy, BudgetBy, ProjectType } from "./project";
 import type { WizardFeatures } from "./wizardValidation";
@@ -62,18 +63,18 @@ export interface BodyContext extends WizardFeatures {
 function projectFields(draft: ProjectDraft, context: BodyContext): ManualProjectFields {
   const budgetBy: BudgetBy = context.budgets ? draft.budgetBy : "none";
   const hasBudget = budgetBy !== "none";
-  const amount = budgetBy === "project_hours" ? readHours(draft.budgetAmount) : readMoney(draft.budgetAmount);
+  const amount = budgetBy === "project_hours" ? hoursToSeconds(draft.budgetAmount) : moneyToMinor(draft.budgetAmount);
   return {
     client_id: context.clients && draft.clientId !== "" ? draft.clientId : null,
     name: draft.name.trim(),
     type: draft.type,
     bill_by: draft.billBy,
-    hourly_rate_minor: draft.type === "tm" && draft.billBy === "project" ? valueOrNull(readMoney(draft.hourlyRate)) : null,
-    fee_minor: draft.type === "fixed" ? valueOrNull(readMoney(draft.fixedFee)) : null,
+    hourly_rate_minor: draft.type === "tm" && draft.billBy === "project" ? (moneyToMinor(draft.hourlyRate) ?? null) : null,
+    fee_minor: draft.type === "fixed" ? (moneyToMinor(draft.fixedFee) ?? null) : null,
     budget_by: budgetBy,
-    budget_amount: isProjectLevelBudget(budgetBy) ? valueOrNull(amount) : null,
+    budget_amount: isProjectLevelBudget(budgetBy) ? (amount ?? null) : null,
     budget_is_monthly: hasBudget && draft.budgetIsMonthly,
-    over_budget_pct: hasBudget ? valueOrNull(readPercent(draft.overBudgetPct)) : null,
+    over_budget_pct: hasBudget ? (percentValue(draft.overBudgetPct) ?? null) : null,
   };
 }
 
@@ -82,9 +83,9 @@ function phaseBudget(draft: PhaseDraft, currency: string): ManualPhaseBudget | n
   const hours = draft.budgetMeasure === "effort_hours";
   return {
     measure: draft.budgetMeasure,
-    amount: valueOrNull(hours ? readHours(draft.budgetAmount) : readMoney(draft.budgetAmount)) ?? 0,
+    amount: (hours ? hoursToSeconds(draft.budgetAmount) : moneyToMinor(draft.budgetAmount)) ?? 0,
     currency: hours ? null : currency,
-    warning_percent: valueOrNull(readPercent(draft.budgetWarningPercent)) ?? 0,
+    warning_percent: percentValue(draft.budgetWarningPercent) ?? 0,
     reset_period: draft.budgetResetPeriod,
     effective_from: localMidnightInstant(draft.budgetEffectiveFrom),
   };
@@ -100,8 +101,8 @@ function phaseFields(draft: PhaseDraft, context: BodyContext): ManualPhase {
     // A fixed fee is never invoiced on actual time, whatever the draft held.
     invoice_by: fixed ? (draft.invoiceBy === "upfront" ? "upfront" : "completion") : "actuals",
     effective_from: localMidnightInstant(draft.effectiveFrom),
-    hourly_rate_minor: !fixed && draft.billBy === "project" ? valueOrNull(readMoney(draft.hourlyRate)) : null,
-    fixed_fee_minor: fixed ? valueOrNull(readMoney(draft.fixedFee)) : null,
+    hourly_rate_minor: !fixed && draft.billBy === "project" ? (moneyToMinor(draft.hourlyRate) ?? null) : null,
+    fixed_fee_minor: fixed ? (moneyToMinor(draft.fixedFee) ?? null) : null,
     budget: context.budgets ? phaseBudget(draft, context.currency) : null,
   };
 }

@@ -13,6 +13,9 @@ export type BudgetBy = (typeof BUDGET_BY)[number];
 
 const nullableString = z.nullable(z.string());
 const nullableInt = z.nullable(z.number().check(z.int()));
+// Rates, fees and money budgets reach only people who may see the project's
+// money; for everyone else the Service leaves them out, read here as unknown.
+const withheldMoney = z._default(nullableInt, null);
 
 export const fullProjectSchema = z.looseObject({
   id: z.string(),
@@ -22,10 +25,10 @@ export const fullProjectSchema = z.looseObject({
   code: nullableString,
   type: z.enum(PROJECT_TYPES),
   billBy: z.enum(BILL_BY),
-  hourlyRateMinor: nullableInt,
-  feeMinor: nullableInt,
+  hourlyRateMinor: withheldMoney,
+  feeMinor: withheldMoney,
   budgetBy: z.enum(BUDGET_BY),
-  budgetAmount: nullableInt,
+  budgetAmount: withheldMoney,
   budgetIsMonthly: z.boolean(),
   overBudgetPct: z.nullable(z.number()),
   startsOn: nullableString,

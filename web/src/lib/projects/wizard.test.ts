@@ -1,3 +1,4 @@
+import { percentValue } from "./percent";
 import { dialogCurrency } from "./dialogCurrency";
 import { localMidnightInstant, manualProjectBody, type BodyContext } from "./manualProjectBody";
 import {
@@ -259,4 +260,15 @@ describe("review", () => {
       expect.stringMatching(/^.*500\.00 · Labour cost · Alert at 80% · No reset · Effective /),
     ]);
   });
+});
+
+test.each([
+  ["80", 80],
+  ["12.5", 12.5],
+  ["0", 0],
+  ["", null],
+  ["-1", undefined],
+  ["eighty", undefined],
+])("percent %j reads %j", (text, value) => {
+  expect(percentValue(text)).toBe(value);
 });

@@ -2,7 +2,8 @@
 // from the same drafts the request is built from.
 import { formatDate } from "../format/dates";
 import { formatMoney } from "../format/money";
-import { readHours, readMoney, readPercent, valueOrNull } from "./amounts";
+import { hoursToSeconds, moneyToMinor } from "./amounts";
+import { percentValue } from "./percent";
 import { BUDGET_BY_LABELS, isProjectLevelBudget, reviewBillByLabel, TYPE_LABELS } from "./labels";
 import {
   BUDGET_MEASURE_LABELS,
@@ -26,8 +27,8 @@ export function formatHoursAmount(seconds: number): string {
 }
 
 function moneyOrNotSet(text: string, currency: string): string {
-  const minor = valueOrNull(readMoney(text));
-  return minor === null ? NOT_SET : formatMoney(minor, currency);
+  const minor = moneyToMinor(text);
+  return minor === null || minor === undefined ? NOT_SET : formatMoney(minor, currency);
 }
 
 function budgetScope(budgetBy: ProjectDraft["budgetBy"]): string {
@@ -41,14 +42,14 @@ function projectBudgetSummary(draft: ProjectDraft, currency: string, budgets: bo
   const parts = [budgetScope(draft.budgetBy)];
   if (isProjectLevelBudget(draft.budgetBy)) {
     const hours = draft.budgetBy === "project_hours";
-    const amount = valueOrNull(hours ? readHours(draft.budgetAmount) : readMoney(draft.budgetAmount));
-    if (amount !== null) parts.push(hours ? formatHoursAmount(amount) : formatMoney(amount, currency));
+    const amount = hours ? hoursToSeconds(draft.budgetAmount) : moneyToMinor(draft.budgetAmount);
+    if (typeof amount === "number") parts.push(hours ? formatHoursAmount(amount) : formatMoney(amount, currency));
   } else {
     parts.push(BUDGET_BY_LABELS[draft.budgetBy]);
   }
   if (draft.budgetIsMonthly) parts.push("Monthly");
-  const alert = valueOrNull(readPercent(draft.overBudgetPct));
-  if (alert !== null) parts.push(`Alert at ${alert}%`);
+  const alert = percentValue(draft.overBudgetPct);
+  if (typeof alert === "number") parts.push(`Alert at ${alert}%`);
   return parts.join(" · ");
 }
 
@@ -82,11 +83,11 @@ export function projectReviewRows(
 function phaseBudgetSummary(draft: PhaseDraft, currency: string): string {
   if (!draft.hasBudget) return "No internal budget";
   const hours = draft.budgetMeasure === "effort_hours";
-  const amount = valueOrNull(hours ? readHours(draft.budgetAmount) : readMoney(draft.budgetAmount)) ?? 0;
+  const amount = (hours ? hoursToSeconds(draft.budgetAmount) : moneyToMinor(draft.budgetAmount)) ?? 0;
   return [
     hours ? formatHoursAmount(amount) : formatMoney(amount, currency),
     BUDGET_MEASURE_LABELS[draft.budgetMeasure],
-    `Alert at ${valueOrNull(readPercent(draft.budgetWarningPercent)) ?? 0}%`,
+    `Alert at ${percentValue(draft.budgetWarningPercent) ?? 0}%`,
     draft.budgetResetPeriod === "monthly" ? "Monthly" : "No reset",
     `Effective ${formatDate(draft.budgetEffectiveFrom)}`,
   ].join(" · ");
