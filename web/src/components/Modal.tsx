@@ -13,8 +13,8 @@ interface Props extends DialogFocusOptions {
 }
 
 /** The frame every modal dialog of the client draws itself in, over the whole page. */
-export function Modal({ title, onClose, role = "dialog", description, children, className, onEscape }: Props) {
-  const { dialogRef, onBackdropClick } = useDialogFocus(onClose, { onEscape });
+export function Modal({ title, onClose, role = "dialog", description, children, className, onEscape, leavesEscape }: Props) {
+  const { dialogRef, onBackdropClick } = useDialogFocus(onClose, { onEscape, leavesEscape });
   const titleId = useId();
   const descriptionId = useId();
   return createPortal(

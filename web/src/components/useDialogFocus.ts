@@ -26,6 +26,12 @@ let focusClaimedThisCommit = false;
 export interface DialogFocusOptions {
   /** Runs before the dialog closes on Escape; answering true keeps it open (the dialog used the key itself). */
   onEscape?: () => boolean;
+  /**
+   * The content needs Escape to reach the document (a keyboard drag in
+   * progress cancels on it there): the dialog then neither closes nor stops
+   * the key.
+   */
+  leavesEscape?: () => boolean;
 }
 
 /**
@@ -38,9 +44,11 @@ export function useDialogFocus(onClose: () => void, options: DialogFocusOptions 
   const dialogRef = useRef<HTMLDivElement | null>(null);
   const closeRef = useRef(onClose);
   const escapeRef = useRef(options.onEscape);
+  const leavesEscapeRef = useRef(options.leavesEscape);
   useLayoutEffect(() => {
     closeRef.current = onClose;
     escapeRef.current = options.onEscape;
+    leavesEscapeRef.current = options.leavesEscape;
   });
 
   useEffect(() => {
@@ -65,7 +73,7 @@ export function useDialogFocus(onClose: () => void, options: DialogFocusOptions 
       const current = dialogRef.current;
       if (!current) return;
       if (event.key === "Escape") {
-        if (event.defaultPrevented) return;
+        if (event.defaultPrevented || leavesEscapeRef.current?.()) return;
         event.preventDefault();
         event.stopPropagation();
         if (escapeRef.current?.()) return;

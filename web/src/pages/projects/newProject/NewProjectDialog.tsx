@@ -71,6 +71,8 @@ export function NewProjectDialog({ clients, onClose, onCreated }: Props) {
   // a changed body is a new create.
   const sentKey = useRef<{ body: string; key: string } | undefined>(undefined);
   const stepHeading = useRef<HTMLParagraphElement>(null);
+  // While a phase is being moved, Escape cancels the move, not the dialog.
+  const dragging = useRef(false);
 
   const currency = dialogCurrency(clients, clientsOn ? project.clientId : "", settings?.defaultCurrency);
   const wizardFeatures = { clients: clientsOn, budgets: budgetsOn };
@@ -112,7 +114,7 @@ export function NewProjectDialog({ clients, onClose, onCreated }: Props) {
   const chosenClient = clients.find((c) => c.id === project.clientId);
 
   return (
-    <Modal title="New project" onClose={onClose} className="new-project-dialog">
+    <Modal title="New project" onClose={onClose} leavesEscape={() => dragging.current} className="new-project-dialog">
       <form onSubmit={onSubmit} noValidate>
         <ol className="wizard-steps" aria-label="Steps">
           {STEPS.map((name, index) => (
@@ -143,6 +145,7 @@ export function NewProjectDialog({ clients, onClose, onCreated }: Props) {
             unavailable={unavailable}
             currency={currency}
             budgetsOn={budgetsOn}
+            onDragging={(now) => (dragging.current = now)}
           />
         )}
         {step === 2 && (

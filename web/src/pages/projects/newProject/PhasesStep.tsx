@@ -10,7 +10,7 @@ import {
   type UniqueIdentifier,
 } from "@dnd-kit/core";
 import { SortableContext, sortableKeyboardCoordinates, verticalListSortingStrategy } from "@dnd-kit/sortable";
-import { useMemo, useState } from "react";
+import { useMemo, useRef, useState } from "react";
 import type { CatalogPhase } from "../../../lib/projects/projectsApi";
 import {
   catalogPhaseRefusal,
@@ -38,6 +38,8 @@ interface Props {
   unavailable: PhasesUnavailable | undefined;
   currency: string;
   budgetsOn: boolean;
+  /** A phase is picked up (true) or put down (false). */
+  onDragging: (dragging: boolean) => void;
 }
 
 const UNAVAILABLE_TEXT: Record<PhasesUnavailable, string> = {
@@ -45,12 +47,15 @@ const UNAVAILABLE_TEXT: Record<PhasesUnavailable, string> = {
   no_clients: "Project phases require client management. Continue to create a clientless project using project-level pricing.",
 };
 
-export function PhasesStep({ drafts, onDraftsChange, onAddNew, onAddCatalog, catalog, unavailable, currency, budgetsOn }: Props) {
+export function PhasesStep({ drafts, onDraftsChange, onAddNew, onAddCatalog, catalog, unavailable, currency, budgetsOn, onDragging }: Props) {
   const [chosenCatalogId, setChosenCatalogId] = useState("");
   const [refusal, setRefusal] = useState<string | undefined>();
   const sensors = useSensors(useSensor(PointerSensor), useSensor(KeyboardSensor, { coordinateGetter: sortableKeyboardCoordinates }));
   const full = drafts.length >= MAX_PHASES;
 
+  // Where the dragged phase was last said to be: the pick-up itself reports
+  // the phase over its own place, which must not drown out "Picked up".
+  const lastOver = useRef<UniqueIdentifier | undefined>(undefined);
   const announcements = useMemo<Announcements>(() => {
     const say = (event: ReorderEvent, id: UniqueIdentifier, overId: UniqueIdentifier | undefined) => {
       const index = drafts.findIndex((d) => d.localId === id);
@@ -60,8 +65,15 @@ export function PhasesStep({ drafts, onDraftsChange, onAddNew, onAddCatalog, cat
       return draft ? reorderAnnouncement(event, phaseDisplayName(draft, index + 1), position, drafts.length) : undefined;
     };
     return {
-      onDragStart: ({ active }) => say("picked", active.id, undefined),
-      onDragOver: ({ active, over }) => say("moved", active.id, over?.id),
+      onDragStart: ({ active }) => {
+        lastOver.current = active.id;
+        return say("picked", active.id, undefined);
+      },
+      onDragOver: ({ active, over }) => {
+        if (!over || over.id === lastOver.current) return undefined;
+        lastOver.current = over.id;
+        return say("moved", active.id, over.id);
+      },
       onDragEnd: ({ active, over }) => say("dropped", active.id, over?.id),
       onDragCancel: ({ active }) => say("cancelled", active.id, undefined),
     };
@@ -86,6 +98,7 @@ export function PhasesStep({ drafts, onDraftsChange, onAddNew, onAddCatalog, cat
     setChosenCatalogId("");
   };
   const onDragEnd = ({ active, over }: DragEndEvent) => {
+    onDragging(false);
     if (over && active.id !== over.id) onDraftsChange(moveDraft(drafts, String(active.id), String(over.id)));
   };
 
@@ -140,7 +153,9 @@ export function PhasesStep({ drafts, onDraftsChange, onAddNew, onAddCatalog, cat
         <DndContext
           sensors={sensors}
           collisionDetection={closestCenter}
+          onDragStart={() => onDragging(true)}
           onDragEnd={onDragEnd}
+          onDragCancel={() => onDragging(false)}
           accessibility={{ announcements, screenReaderInstructions: { draggable: REORDER_HINT } }}
         >
           <SortableContext items={drafts.map((d) => d.localId)} strategy={verticalListSortingStrategy}>

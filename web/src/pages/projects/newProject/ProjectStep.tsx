@@ -15,6 +15,7 @@ interface Props {
 }
 
 export function ProjectStep({ draft, onChange, clients, currency, budgetsOn }: Props) {
+  const rateId = useId();
   const rateHintId = useId();
   const activeClients = clients?.filter((c) => c.isActive);
   return (
@@ -79,9 +80,12 @@ export function ProjectStep({ draft, onChange, clients, currency, budgetsOn }: P
         </label>
       </div>
       {draft.type === "tm" && draft.billBy === "project" && (
-        <label className="field">
-          <span className="field__label">Project hourly rate ({currency})</span>
+        <div className="field">
+          <label htmlFor={rateId} className="field__label">
+            Project hourly rate ({currency})
+          </label>
           <input
+            id={rateId}
             className="field__control"
             inputMode="decimal"
             value={draft.hourlyRate}
@@ -92,7 +96,7 @@ export function ProjectStep({ draft, onChange, clients, currency, budgetsOn }: P
           <span id={rateHintId} className="field__hint">
             Used when time is billed at one project-wide rate.
           </span>
-        </label>
+        </div>
       )}
       {draft.type === "fixed" && (
         <label className="field">
