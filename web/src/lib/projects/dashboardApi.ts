@@ -226,3 +226,11 @@ export interface InternalBudgetBody {
 export async function saveInternalBudget(clientId: string, body: InternalBudgetBody): Promise<void> {
   await apiRequest(`/clients/${encodeURIComponent(clientId)}/internal-budgets`, { method: "POST", body: jsonBody(body) });
 }
+
+export async function archiveProject(projectId: string): Promise<void> {
+  await apiRequest(`/projects/${id(projectId)}`, { method: "DELETE" });
+}
+
+export async function unarchiveProject(projectId: string): Promise<void> {
+  await apiRequest(`/projects/${id(projectId)}/unarchive`, { method: "POST" });
+}

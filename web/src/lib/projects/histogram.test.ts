@@ -1,4 +1,4 @@
-import { barHeight, barParts, bucketIndexOf, initialBucketIndex, largestBucket } from "./histogram";
+import { barHeight, barParts, bucketIndexOf, effectiveBucketStart, initialBucketIndex, largestBucket } from "./histogram";
 
 const bucket = (start: string, end: string, seconds: number) => ({ start, end, seconds });
 
@@ -41,4 +41,21 @@ test.each([
 ])("an invoice dated %j sits on bucket %i", (date, index) => {
   const buckets = [bucket("2026-03-02", "2026-03-08", 1), bucket("2026-03-09", "2026-03-15", 1)];
   expect(bucketIndexOf(buckets, date)).toBe(index);
+});
+
+describe("the bucket the table shows", () => {
+  const buckets = [bucket("2026-03-02", "2026-03-08", 5), bucket("2026-03-09", "2026-03-15", 0)];
+  test.each([
+    ["nothing stored, nothing picked: the latest with time", undefined, false, "2026-03-02"],
+    ["a stored bucket that still exists", "2026-03-09", false, "2026-03-09"],
+    ["a stored bucket that is gone: the latest with time", "2025-01-06", false, "2026-03-02"],
+    ["all buckets once picked", undefined, true, undefined],
+    ["a picked bucket", "2026-03-09", true, "2026-03-09"],
+  ])("%s", (_, stored, picked, expected) => {
+    expect(effectiveBucketStart(stored, buckets, picked)).toBe(expected);
+  });
+
+  test("no buckets, no bucket", () => {
+    expect(effectiveBucketStart(undefined, [], false)).toBeUndefined();
+  });
 });

@@ -42,3 +42,14 @@ export function bucketIndexOf(buckets: readonly BucketSpan[], date: string | nul
   const day = date.slice(0, 10);
   return buckets.findIndex((bucket) => bucket.start.slice(0, 10) <= day && day <= bucket.end.slice(0, 10));
 }
+
+/**
+ * The bucket the entry table shows. Until the viewer picks one (or all) the
+ * stored choice holds while its bucket still exists, else the one chosen on
+ * load; after a pick, undefined means every bucket.
+ */
+export function effectiveBucketStart(stored: string | undefined, buckets: readonly BucketSpan[], picked: boolean): string | undefined {
+  if (picked) return stored;
+  if (stored !== undefined && buckets.some((bucket) => bucket.start === stored)) return stored;
+  return buckets[initialBucketIndex(buckets)]?.start;
+}
