@@ -86,8 +86,11 @@ export function ProjectBudgetCard({ view, canEditPhaseBudgets }: { view: Dashboa
         Project budget
       </h2>
       {error && <Banner variant="danger">{error}</Banner>}
+      {/* The step only paces the arrows: 12.5 hours is a fine budget, and the
+          card's own checks give the messages, so the browser's are off. */}
       <form
         className="dashboard-form"
+        noValidate
         onSubmit={(event) => {
           event.preventDefault();
           void save();

@@ -449,3 +449,61 @@ describe("people allocation card", () => {
     expect(screen.queryByRole("heading", { name: "Activities" })).not.toBeInTheDocument();
   });
 });
+
+describe("budget & billing", () => {
+  test("a manager saves the project budget: hours as seconds, the alert, the monthly flag", async () => {
+    signIn("t", { role: "manager" });
+    const service = serve({ project: { budgetBy: "none", budgetAmount: null, overBudgetPct: null } });
+    const user = userEvent.setup();
+    renderPage(`/projects/${PROJECT_ID}?section=budget`);
+    const card = (await screen.findByRole("heading", { name: "Project budget" })).closest("section")!;
+    expect(within(card).getByText("No budget tracking for this project.")).toBeInTheDocument();
+    await user.selectOptions(within(card).getByLabelText("Budget by"), "project_hours");
+    await user.type(within(card).getByLabelText("Budget (hours)"), "12.5");
+    await user.type(within(card).getByLabelText("Over-budget alert (%)"), "80");
+    await user.click(within(card).getByLabelText("Monthly budget"));
+    await user.click(within(card).getByRole("button", { name: "Save budget" }));
+    await waitFor(() =>
+      expect(service.sent).toEqual([{ method: "PATCH", path: `/projects/${PROJECT_ID}`, body: { budget_by: "project_hours", budget_amount: 45000, budget_is_monthly: true, over_budget_pct: 80 } }]),
+    );
+  });
+
+  test("a member sees Save budget disabled with its reason and no phase budgets", async () => {
+    signIn("t", { role: "member" });
+    serve({ dashboard: dashboardAnswer({ phases: [{ id: "ph1", name: "Build", entryCount: 0, hoursSeconds: 0 }] }) });
+    renderPage(`/projects/${PROJECT_ID}?section=budget`);
+    const save = await screen.findByRole("button", { name: "Save budget" });
+    expect(save).toBeDisabled();
+    expect(save).toHaveAttribute("title", "Only organisation administrators and managers can edit the project budget.");
+    expect(screen.queryByRole("heading", { name: "Phase budgets" })).not.toBeInTheDocument();
+  });
+
+  test("a project manager sets a phase's hours: an internal budget in seconds with no currency, posted to the project's client", async () => {
+    signIn("t", { role: "member" });
+    const scope = { scopeId: "s-build", scopeName: "Build", phaseId: "ph1", budgetId: null, measure: null, amount: null, currency: null, resetPeriod: null, warningPercent: null, usedAmount: null, remainingAmount: null, percentUsed: null, state: "unconfigured" };
+    const service = serve({
+      dashboard: dashboardAnswer({ phases: [{ id: "ph1", name: "Build", entryCount: 0, hoursSeconds: 0 }], commercialBudgets: [scope] }, { viewerIsPm: true }),
+    });
+    server.use(
+      http.post(`${API}/clients/:clientId/internal-budgets`, async ({ request }) => {
+        service.sent.push({ method: "POST", path: new URL(request.url).pathname.replace("/api", ""), body: await request.json() });
+        return HttpResponse.json({ id: "b1" }, { status: 201 });
+      }),
+    );
+    const user = userEvent.setup();
+    renderPage(`/projects/${PROJECT_ID}?section=budget`);
+    const card = (await screen.findByRole("heading", { name: "Phase budgets" })).closest("section")!;
+    expect(within(card).getByText("No phase budget")).toBeInTheDocument();
+    await user.click(within(card).getByRole("button", { name: "Set hours for Build" }));
+    expect(within(card).getByLabelText("Alert at (%)")).toHaveValue("80");
+    await user.type(within(card).getByLabelText("Budget (hours)"), "40");
+    await user.click(within(card).getByRole("button", { name: "Save" }));
+    await waitFor(() => expect(service.sent).toHaveLength(1));
+    expect(service.sent[0]).toMatchObject({
+      method: "POST",
+      path: "/clients/c1/internal-budgets",
+      body: { scopeId: "s-build", measure: "effort_hours", amount: 144000, currency: null, warningPercent: 80, resetPeriod: "none" },
+    });
+    expect(Number.isNaN(Date.parse((service.sent[0]!.body as { effectiveFrom: string }).effectiveFrom))).toBe(false);
+  });
+});
