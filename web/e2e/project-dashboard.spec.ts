@@ -53,12 +53,12 @@ test.describe("a manager's budget and allocations", () => {
     const projectId = await createEmptyProject(page, `Budget trial ${Date.now()}`);
 
     await page.goto(`/projects/${projectId}?section=budget`);
-    const budget = page.getByRole("region", { name: "Project budget" });
+    const budget = page.getByRole("region", { name: "Project budget", exact: true });
     await budget.getByLabel("Budget by").selectOption({ label: "Project hours" });
     await budget.getByLabel("Budget (hours)").fill("10");
     await budget.getByLabel("Over-budget alert (%)").fill("80");
     await budget.getByRole("button", { name: "Save budget" }).click();
-    await expect(page.getByRole("region", { name: "Budget status" }).getByText("10.0h")).toBeVisible();
+    await expect(page.getByRole("region", { name: "Budget status", exact: true }).getByText("10.0h")).toBeVisible();
 
     await page.getByRole("tab", { name: /activities/i }).click();
     const activities = page.getByRole("region", { name: "Activities", exact: true });
@@ -69,7 +69,7 @@ test.describe("a manager's budget and allocations", () => {
     await expect(activities.getByRole("button", { name: "Edit Design" })).toBeVisible();
 
     await page.getByRole("tab", { name: "Team" }).click();
-    const people = page.getByRole("region", { name: "People allocation" });
+    const people = page.getByRole("region", { name: "People allocation", exact: true });
     await people.getByRole("button", { name: "+ Allocate person" }).click();
     const allocate = people.getByRole("form", { name: "Allocate person" });
     await allocate.getByLabel("Person").selectOption({ label: "Riley Member" });
@@ -95,7 +95,7 @@ test.describe("a manager's budget and allocations", () => {
     await expect(used).toContainText("80%");
     await expect(used).toHaveClass(/project-kpi--warning/);
     await page.getByRole("tab", { name: "Team" }).click();
-    const memberRow = page.getByRole("region", { name: "Active members" }).getByRole("row", { name: /Riley Member/ });
+    const memberRow = page.getByRole("region", { name: "Active members", exact: true }).getByRole("row", { name: /Riley Member/ });
     await expect(memberRow).toContainText("20%");
     await expect(memberRow.getByRole("progressbar", { name: "20% of budget used" })).toBeVisible();
   });
@@ -112,10 +112,10 @@ test.describe("a member", () => {
     await expect(save).toBeDisabled();
     await expect(save).toHaveAttribute("title", "Only organisation administrators and managers can edit the project budget.");
     await page.getByRole("tab", { name: "Team" }).click();
-    await expect(page.getByRole("region", { name: "Active members" })).toBeVisible();
-    await expect(page.getByRole("region", { name: "People allocation" })).toHaveCount(0);
+    await expect(page.getByRole("region", { name: "Active members", exact: true })).toBeVisible();
+    await expect(page.getByRole("region", { name: "People allocation", exact: true })).toHaveCount(0);
     await page.getByRole("tab", { name: /activities/i }).click();
-    await expect(page.getByRole("region", { name: "Activity summary" })).toBeVisible();
+    await expect(page.getByRole("region", { name: "Activity summary", exact: true })).toBeVisible();
     await expect(page.getByRole("region", { name: "Activities", exact: true })).toHaveCount(0);
   });
 });

@@ -18,6 +18,7 @@ import { PER_ACTIVITY_KINDS } from "../../../lib/projects/budgetLines";
 import { hoursText } from "../../../lib/projects/hoursText";
 import type { DashboardView } from "./dashboardContext";
 import { CheckField, SelectField, TextField } from "./FormField";
+import { TableScroller } from "./TableScroller";
 
 const EMPTY_FORM: ActivityForm = { phaseId: "", taskId: "", billable: true, hourlyRate: "", budget: "" };
 
@@ -167,7 +168,7 @@ export function ActivitiesCard({ view }: { view: DashboardView }) {
       ) : assignments.length === 0 ? (
         <p className="dashboard-card__empty">No activities added yet.</p>
       ) : (
-        <div className="dashboard-table__scroller">
+        <TableScroller label="Activity allocations table">
           <table className="dashboard-table">
             <thead>
               <tr>
@@ -231,7 +232,7 @@ export function ActivitiesCard({ view }: { view: DashboardView }) {
               })}
             </tbody>
           </table>
-        </div>
+        </TableScroller>
       )}
       {removing && (
         <ConfirmDialog

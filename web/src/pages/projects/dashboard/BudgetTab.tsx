@@ -5,6 +5,7 @@ import { moneyText } from "../../../lib/projects/moneyText";
 import type { DashboardView } from "./dashboardContext";
 import { PhaseBudgetsCard } from "./PhaseBudgetsCard";
 import { ProjectBudgetCard, projectBudgetKey } from "./ProjectBudgetCard";
+import { TableScroller } from "./TableScroller";
 
 const words = (key: string) => {
   const text = key.replaceAll("_", " ");
@@ -46,7 +47,7 @@ function BudgetStatusCard({ view }: { view: DashboardView }) {
       {lines.length === 0 ? (
         <p className="dashboard-card__empty">No activity-level budget lines. Phase budgets are shown above.</p>
       ) : (
-        <div className="dashboard-table__scroller">
+        <TableScroller label="Activity budget lines table">
           <table className="dashboard-table">
             <thead>
               <tr>
@@ -67,7 +68,7 @@ function BudgetStatusCard({ view }: { view: DashboardView }) {
               ))}
             </tbody>
           </table>
-        </div>
+        </TableScroller>
       )}
     </section>
   );

@@ -18,6 +18,7 @@ import {
   type TableEntry,
 } from "../../../lib/projects/timeEntriesTable";
 import type { DashboardView } from "./dashboardContext";
+import { TableScroller } from "./TableScroller";
 
 const PAGE_SIZE_KEY = "project-dashboard-time-page-size";
 
@@ -141,7 +142,7 @@ export function EntriesTable({ view, entries, allEntries, filters, onFilters }: 
         <p className="dashboard-card__empty">No time entries match the selected filters.</p>
       ) : (
         <>
-          <div className="dashboard-table__scroller">
+          <TableScroller label="Timesheet entries table">
             <table className="dashboard-table">
               <thead>
                 <tr>
@@ -170,7 +171,7 @@ export function EntriesTable({ view, entries, allEntries, filters, onFilters }: 
                 ))}
               </tbody>
             </table>
-          </div>
+          </TableScroller>
           <div className="pager" role="group" aria-label="Pages">
             <span>
               Showing {slice.first}–{slice.last} of {rows.length} filtered entries

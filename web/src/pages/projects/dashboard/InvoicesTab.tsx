@@ -2,6 +2,7 @@ import { Link } from "react-router";
 import { KpiCard } from "../../../components/KpiCard";
 import { MoneyValue } from "../../../components/MoneyValue";
 import type { DashboardView } from "./dashboardContext";
+import { TableScroller } from "./TableScroller";
 
 function statusLabel(status: string): string {
   if (status === "sent") return "Sent, unpaid";
@@ -34,7 +35,7 @@ export function InvoicesTab({ view }: { view: DashboardView }) {
           {invoices.length === 0 ? (
             <p className="dashboard-card__empty">No invoices for this project yet.</p>
           ) : (
-            <div className="dashboard-table__scroller">
+            <TableScroller label="Invoices table">
               <table className="dashboard-table">
                 <thead>
                   <tr>
@@ -61,7 +62,7 @@ export function InvoicesTab({ view }: { view: DashboardView }) {
                   ))}
                 </tbody>
               </table>
-            </div>
+            </TableScroller>
           )}
         </section>
       )}

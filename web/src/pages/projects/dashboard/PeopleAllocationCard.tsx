@@ -15,6 +15,7 @@ import {
 import { hoursText } from "../../../lib/projects/hoursText";
 import type { DashboardView } from "./dashboardContext";
 import { CheckField, SelectField, TextField } from "./FormField";
+import { TableScroller } from "./TableScroller";
 
 const DEFAULT_RATES_TITLE = (which: string) => `This person is using their default rates. Clear “Default rates” to enter a project-specific ${which} rate.`;
 
@@ -167,7 +168,7 @@ export function PeopleAllocationCard({ view }: { view: DashboardView }) {
       ) : assignments.length === 0 ? (
         <p className="dashboard-card__empty">No people allocated yet.</p>
       ) : (
-        <div className="dashboard-table__scroller">
+        <TableScroller label="People allocation table">
           <table className="dashboard-table">
             <thead>
               <tr>
@@ -228,7 +229,7 @@ export function PeopleAllocationCard({ view }: { view: DashboardView }) {
               )}
             </tbody>
           </table>
-        </div>
+        </TableScroller>
       )}
       {removing && (
         <ConfirmDialog

@@ -7,6 +7,7 @@ import { hoursText } from "../../../lib/projects/hoursText";
 import { moneyText } from "../../../lib/projects/moneyText";
 import type { DashboardView } from "./dashboardContext";
 import { CheckField, SelectField, TextField } from "./FormField";
+import { TableScroller } from "./TableScroller";
 
 export const MEASURE_LABELS: Record<BudgetMeasure, string> = { effort_hours: "Hours", labour_cost: "Labour cost", chargeable_value: "Chargeable value" };
 const STATE_LABELS: Record<string, string> = { unconfigured: "Not set", unvalued: "Needs rates", exceeded: "Over budget", warning: "Approaching limit" };
@@ -64,7 +65,7 @@ export function PhaseBudgetsCard({ view }: { view: DashboardView }) {
       {scopes.length === 0 ? (
         <p className="dashboard-card__empty">Add a phase before setting phase budgets.</p>
       ) : (
-        <div className="dashboard-table__scroller">
+        <TableScroller label="Phase budgets table">
           <table className="dashboard-table">
             <thead>
               <tr>
@@ -138,7 +139,7 @@ export function PhaseBudgetsCard({ view }: { view: DashboardView }) {
               })}
             </tbody>
           </table>
-        </div>
+        </TableScroller>
       )}
     </section>
   );

@@ -3,6 +3,7 @@ import { Link } from "react-router";
 import { KpiCard } from "../../../components/KpiCard";
 import { Skeleton } from "../../../components/Skeleton";
 import type { DashboardView } from "./dashboardContext";
+import { TableScroller } from "./TableScroller";
 
 export function SmartsheetTab({ view, loading }: { view: DashboardView; loading: boolean }) {
   const { smartsheet } = view.dashboard;
@@ -40,7 +41,7 @@ export function SmartsheetTab({ view, loading }: { view: DashboardView; loading:
           <KpiCard label="Tracked work sources" value={String(tracked.length)} detail="Smartsheet sheets or reports containing tracked tasks for this project." />
         </div>
         {smartsheet.links.length > 0 && (
-          <div className="dashboard-table__scroller">
+          <TableScroller label="Smartsheet sources table">
             <table className="dashboard-table">
               <thead>
                 <tr>
@@ -71,7 +72,7 @@ export function SmartsheetTab({ view, loading }: { view: DashboardView; loading:
                 ))}
               </tbody>
             </table>
-          </div>
+          </TableScroller>
         )}
       </>
     );

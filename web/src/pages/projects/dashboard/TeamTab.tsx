@@ -5,6 +5,7 @@ import { useSession } from "../../../lib/session/useSession";
 import { BudgetHealth } from "./BudgetHealth";
 import { addTimeHref, type DashboardView } from "./dashboardContext";
 import { PeopleAllocationCard } from "./PeopleAllocationCard";
+import { TableScroller } from "./TableScroller";
 
 const ROLE_LABELS: Record<string, string> = { admin: "Admin", manager: "Manager", member: "Member" };
 
@@ -22,7 +23,7 @@ export function TeamTab({ view }: { view: DashboardView }) {
           Active members
         </h2>
         {budgetsOn && <p className="dashboard-card__caption">Budget health follows each person’s allocation.</p>}
-        <div className="dashboard-table__scroller">
+        <TableScroller label="Active members table">
           <table className="dashboard-table">
             <thead>
               <tr>
@@ -77,7 +78,7 @@ export function TeamTab({ view }: { view: DashboardView }) {
               })}
             </tbody>
           </table>
-        </div>
+        </TableScroller>
       </section>
     </div>
   );

@@ -11,6 +11,7 @@ import { hoursText } from "../../../lib/projects/hoursText";
 import { ActivitiesCard } from "./ActivitiesCard";
 import { BudgetHealth } from "./BudgetHealth";
 import { addTimeHref, type DashboardView } from "./dashboardContext";
+import { TableScroller } from "./TableScroller";
 
 function PhaseSummary({ view }: { view: DashboardView }) {
   const { phases, commercialBudgets, budgetStatus } = view.dashboard;
@@ -22,7 +23,7 @@ function PhaseSummary({ view }: { view: DashboardView }) {
       <h2 className="dashboard-card__title" id="phase-summary-title">
         Phase summary
       </h2>
-      <div className="dashboard-table__scroller">
+      <TableScroller label="Phase summary table">
         <table className="dashboard-table">
           <thead>
             <tr>
@@ -68,7 +69,7 @@ function PhaseSummary({ view }: { view: DashboardView }) {
             })}
           </tbody>
         </table>
-      </div>
+      </TableScroller>
     </section>
   );
 }
@@ -83,7 +84,7 @@ function ActivitySummary({ view }: { view: DashboardView }) {
       <h2 className="dashboard-card__title" id="activity-summary-title">
         Activity summary
       </h2>
-      <div className="dashboard-table__scroller">
+      <TableScroller label="Activity summary table">
         <table className="dashboard-table">
           <thead>
             <tr>
@@ -122,7 +123,7 @@ function ActivitySummary({ view }: { view: DashboardView }) {
             ))}
           </tbody>
         </table>
-      </div>
+      </TableScroller>
     </section>
   );
 }
