@@ -6,7 +6,16 @@ import { FeatureGate } from "../guards/FeatureGate";
 import { OnboardingGate } from "../guards/OnboardingGate";
 import { RequireSession } from "../guards/RequireSession";
 import { LazyPage } from "./LazyPage";
-import { ApprovalsPage, DayPage, LoginPage, NotYetAvailablePage, ProjectsPage, TrackPage, WeekPage } from "./pages";
+import {
+  ApprovalsPage,
+  DayPage,
+  LoginPage,
+  NotYetAvailablePage,
+  ProjectDashboardPage,
+  ProjectsPage,
+  TrackPage,
+  WeekPage,
+} from "./pages";
 import { ProjectEditRedirect, RedirectKeepingQuery } from "./redirects";
 
 interface GuardedRoute {
@@ -29,7 +38,7 @@ export const GUARDED_BROWSER_ROUTES: GuardedRoute[] = [
   { path: "/week", name: "Week", element: <LazyPage page={WeekPage} /> },
   { path: "/my-work", name: "My Work", feature: "my_work_items" },
   { path: "/projects", name: "Projects", element: <LazyPage page={ProjectsPage} /> },
-  { path: "/projects/:id", name: "Project" },
+  { path: "/projects/:id", name: "Project", element: <LazyPage page={ProjectDashboardPage} /> },
   { path: "/projects/:id/edit", name: "Project", element: <ProjectEditRedirect /> },
   { path: "/people", name: "People" },
   { path: "/reports", name: "Reports", feature: "reporting" },

@@ -9,3 +9,4 @@ export const DayPage = lazy(() => import("../../pages/time/day/DayPage"));
 export const WeekPage = lazy(() => import("../../pages/time/week/WeekPage"));
 export const ApprovalsPage = lazy(() => import("../../pages/time/approvals/ApprovalsPage"));
 export const ProjectsPage = lazy(() => import("../../pages/projects/ProjectsPage"));
+export const ProjectDashboardPage = lazy(() => import("../../pages/projects/dashboard/ProjectDashboardPage"));
