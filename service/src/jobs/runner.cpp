@@ -69,6 +69,9 @@ std::size_t Runner::runDue() {
 std::optional<Job> Runner::claim() {
   std::optional<Job> job;
   const Millis now = clock_();
+  bool due = false;
+  store_.read([&](Tx& tx) { due = tx.jobs().anyDue(now); });
+  if (!due) return job;
   store_.queue([&](Tx& tx) { job = tx.jobs().claimNext(options_.owner, now, options_.lease); });
   return job;
 }

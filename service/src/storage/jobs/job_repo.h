@@ -68,6 +68,9 @@ class JobRepo {
   virtual Enqueued enqueue(const NewJob& job, Millis now) = 0;
   virtual std::optional<Job> find(const std::string& id) = 0;
 
+  // Whether claimNext would find a job: a read, so an idle runner's polls
+  // never take the write lock.
+  virtual bool anyDue(Millis now) = 0;
   // Claims the job due first (queued and past its run-after, or running with
   // a lapsed lease) for owner until now + lease, counting an attempt. A
   // lapsed job that has used all its attempts is marked failed instead.

@@ -16,6 +16,10 @@ constexpr const char* kColumns =
 // What identifies one claim in a WHERE clause: the three lease parameters follow.
 constexpr const char* kHeldByLease = " WHERE id = ? AND state = 'running' AND lease_owner = ? AND attempts = ?";
 
+// Queued and past its run-after, or running on a lapsed lease; ?1 is the time.
+constexpr const char* kDue =
+    "((state = 'queued' AND run_after <= ?1) OR (state = 'running' AND lease_until <= ?1))";
+
 JobState stateFromName(const std::string& name) {
   if (name == "running") return JobState::Running;
   if (name == "done") return JobState::Done;
@@ -92,8 +96,14 @@ std::optional<Job> SqlJobRepo::find(const std::string& id) {
   return readJob(q);
 }
 
+bool SqlJobRepo::anyDue(Millis now) {
+  auto q = db_.query(std::string("SELECT 1 FROM jobs WHERE ") + kDue + " LIMIT 1");
+  q.bind(now);
+  return q.step();
+}
+
 std::optional<Job> SqlJobRepo::claimNext(const std::string& owner, Millis now, Millis lease) {
-  const std::string due = "((state = 'queued' AND run_after <= ?1) OR (state = 'running' AND lease_until <= ?1))";
+  const std::string due = kDue;
   const std::string pick = "SELECT id, attempts, max_attempts, state FROM jobs WHERE " + due +
                            " ORDER BY run_after, created_at, id LIMIT 1" + db_.skipLockedClause();
   // A candidate can be gone by the time it is updated only where the engine

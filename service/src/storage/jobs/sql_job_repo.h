@@ -9,6 +9,7 @@ class SqlJobRepo final : public JobRepo {
   explicit SqlJobRepo(sql::Connection& db) : db_(db) {}
   Enqueued enqueue(const NewJob& job, Millis now) override;
   std::optional<Job> find(const std::string& id) override;
+  bool anyDue(Millis now) override;
   std::optional<Job> claimNext(const std::string& owner, Millis now, Millis lease) override;
   bool renew(const JobLease& lease, Millis leaseUntil, Millis now) override;
   bool complete(const JobLease& lease, Millis now) override;
