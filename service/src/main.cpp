@@ -56,8 +56,8 @@ int main(int argc, char** argv) {
     if (keyMade) std::cerr << "velmora-service: made a new secret key in " << keyFile.string() << "\n";
 
     const unsigned threads = options->threads ? options->threads : std::max(2u, std::thread::hardware_concurrency());
-    // The job runner and its workers use connections of their own, so jobs
-    // never wait for request threads' connections (nor these for them).
+    // A connection more for the job runner and each of its workers, so
+    // running jobs does not leave requests short of connections.
     const unsigned jobThreads = options->jobs ? options->jobWorkers + 1 : 0;
     const auto store = openStore(dbTarget, threads + 1 + jobThreads);
     if (options->demo && seedDemoWorkspace(*store, systemNowMillis()))
