@@ -117,7 +117,7 @@ void Runner::renewLeases() {
   {
     std::lock_guard lock(mutex_);
     for (const auto& [id, h] : held_)
-      if (!h.lost && now >= h.leaseUntil - options_.lease / 2) due.push_back(h);
+      if (!h.lost && !h.ending && now >= h.leaseUntil - options_.lease / 2) due.push_back(h);
   }
   for (const auto& h : due) {
     const Millis until = now + options_.lease;
@@ -126,7 +126,8 @@ void Runner::renewLeases() {
     {
       std::lock_guard lock(mutex_);
       const auto it = held_.find(h.lease.jobId);
-      if (it == held_.end() || it->second.lease.attempt != h.lease.attempt) continue;  // ended meanwhile
+      // Ended meanwhile, or (after a lapse) claimed again under another attempt.
+      if (it == held_.end() || it->second.lease.attempt != h.lease.attempt || it->second.ending) continue;
       if (kept) it->second.leaseUntil = until;
       else it->second.lost = true;
     }
@@ -145,7 +146,8 @@ void Runner::work() {
     if (stopping_) record(job, Outcome::Release, "");
     else execute(job);
     lock.lock();
-    held_.erase(job.id);
+    if (const auto it = held_.find(job.id); it != held_.end() && it->second.lease.attempt == job.attempts)
+      held_.erase(it);
     ++idle_;
     woken_ = true;  // a worker is free: there may be more to claim
     runnerWake_.notify_one();
@@ -173,6 +175,11 @@ void Runner::execute(const Job& job) {
 
 void Runner::record(const Job& job, Outcome outcome, const std::string& error) {
   const JobLease lease = leaseOf(job);
+  {
+    std::lock_guard lock(mutex_);
+    if (const auto it = held_.find(job.id); it != held_.end() && it->second.lease.attempt == lease.attempt)
+      it->second.ending = true;
+  }
   const Millis now = clock_();
   bool recorded = false;
   AfterFailure next;

@@ -64,6 +64,7 @@ class Runner {
     JobLease lease;
     Millis leaseUntil = 0;
     bool lost = false;
+    bool ending = false;  // its end is being recorded: a failed renewal means nothing
   };
 
   std::optional<Job> claim();
