@@ -197,7 +197,8 @@ TEST_F(JobsTest, EnqueueCommitsOrRollsBackWithItsUnitOfWorkAndHonoursDedupeKeys)
   const struct {
     const char* what;
     NewJob job;
-  } invalid[] = {{"no kind", newJob("")}, {"payload not JSON", newJob("x", "{nope")}, {"no attempt", newJob("x", "{}", 0)}};
+  } invalid[] = {
+      {"no kind", newJob("")}, {"payload not JSON", newJob("x", "{nope")}, {"no attempt", newJob("x", "{}", 0)}};
   for (const auto& c : invalid) {
     EXPECT_THROW(enqueue(c.job), std::invalid_argument) << c.what;
   }
@@ -401,7 +402,9 @@ TEST_F(JobsTest, AnEnqueueWakesTheRunnerAndStoppingGivesBackJobsInHand) {
   const auto second = enqueue(newJob("held"));  // waits: the one worker is busy
   gate.release();
   EXPECT_TRUE(gate.waitStarted(2)) << "a freed worker did not take the next job";
-  EXPECT_TRUE(eventually([&] { return job(first.id).state == JobState::Done && job(second.id).state == JobState::Done; }));
+  EXPECT_TRUE(eventually([&] {
+    return job(first.id).state == JobState::Done && job(second.id).state == JobState::Done;
+  }));
 
   // Stopping while a handler holds a job: the handler sees it, and the job
   // goes back to the queue as it was, for this or another process to run.

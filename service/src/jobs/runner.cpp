@@ -210,8 +210,10 @@ void Runner::record(const Job& job, Outcome outcome, const std::string& error) {
     return;
   }
   const std::string attempt = "attempt " + std::to_string(lease.attempt) + " of " + std::to_string(job.maxAttempts);
-  if (outcome == Outcome::Retry) log(name + ": " + attempt + " failed, runs again at " + formatInstant(next.runAfter) + ": " + error);
-  else if (outcome == Outcome::Fail) log(name + ": failed for good after " + attempt + ": " + error);
+  if (outcome == Outcome::Retry)
+    log(name + ": " + attempt + " failed, runs again at " + formatInstant(next.runAfter) + ": " + error);
+  else if (outcome == Outcome::Fail)
+    log(name + ": failed for good after " + attempt + ": " + error);
 }
 
 void Runner::log(const std::string& line) {

@@ -150,7 +150,8 @@ bool SqlJobRepo::renew(const JobLease& lease, Millis leaseUntil, Millis now) {
 }
 
 bool SqlJobRepo::complete(const JobLease& lease, Millis now) {
-  auto q = db_.query(std::string("UPDATE jobs SET state = 'done', lease_until = NULL, finished_at = ?, updated_at = ?") +
+  auto q = db_.query(std::string("UPDATE jobs SET state = 'done', lease_until = NULL, finished_at = ?, "
+                                 "updated_at = ?") +
                      kHeldByLease + " RETURNING id");
   q.bind(now, now, lease.jobId, lease.owner, lease.attempt);
   return q.step();
