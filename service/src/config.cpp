@@ -25,6 +25,10 @@ std::string usage() {
          "                       (default: service.key beside the database)\n"
          "  --sandbox NAME=HOST:PORT  start the sandbox standing in for outside system NAME\n"
          "                       on a loopback address (port 0: a free one); repeatable\n"
+         "  --jobs on|off        run background jobs in this process (default on)\n"
+         "  --job-workers N      background jobs run at once, 1 to 8 (default 2)\n"
+         "  --job-lease SECONDS  how long a process holds a job it claimed before another may\n"
+         "                       take it over, renewed while the job runs (default 60)\n"
          "  --quiet              do not log each request\n";
 }
 
@@ -57,6 +61,14 @@ bool parseHostPort(const std::string& text, std::string& host, unsigned short& p
   if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
   port = static_cast<unsigned short>(number);
   return true;
+}
+
+// A whole number from low to high, or nothing.
+std::optional<unsigned> boundedNumber(const std::string& text, unsigned low, unsigned high) {
+  unsigned n = 0;
+  const auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (text.empty() || ec != std::errc() || p != text.data() + text.size() || n < low || n > high) return std::nullopt;
+  return n;
 }
 
 bool isSandboxName(const std::string& name) {
@@ -140,6 +152,24 @@ std::optional<ServiceOptions> parseOptions(const std::vector<std::string>& args,
         return std::nullopt;
       }
       o.sandboxes.push_back(std::move(s));
+    } else if (a == "--jobs") {
+      auto v = value();
+      if (!v) return std::nullopt;
+      if (*v != "on" && *v != "off") {
+        error = "--jobs expects on or off";
+        return std::nullopt;
+      }
+      o.jobs = *v == "on";
+    } else if (a == "--job-workers" || a == "--job-lease") {
+      auto v = value();
+      if (!v) return std::nullopt;
+      const bool workers = a == "--job-workers";
+      const auto n = workers ? boundedNumber(*v, 1, 8) : boundedNumber(*v, 1, 86400);
+      if (!n) {
+        error = a + (workers ? " expects a number from 1 to 8" : " expects seconds from 1 to 86400");
+        return std::nullopt;
+      }
+      (workers ? o.jobWorkers : o.jobLeaseSeconds) = *n;
     } else if (a == "--demo") {
       o.demo = true;
     } else if (a == "--quiet") {

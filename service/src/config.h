@@ -29,6 +29,9 @@ struct ServiceOptions {
   bool signInFromAnyAddress = false;  // ... also for other machines
   std::string secretKeyFile;  // default: service.key beside the database
   std::vector<SandboxAddress> sandboxes;
+  bool jobs = true;             // run background jobs in this process
+  unsigned jobWorkers = 2;      // handlers running at once
+  unsigned jobLeaseSeconds = 60;  // a claimed job is this process's for so long, renewed while it runs
   bool showHelp = false;
 };
 

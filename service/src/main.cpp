@@ -2,12 +2,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
 #include "api/app.h"
 #include "config.h"
 #include "demo/seed.h"
+#include "jobs/kinds.h"
+#include "jobs/runner.h"
 #include "sandbox/host.h"
 #include "sandbox/kinds.h"
 #include "sandbox/plan.h"
@@ -53,7 +56,10 @@ int main(int argc, char** argv) {
     if (keyMade) std::cerr << "velmora-service: made a new secret key in " << keyFile.string() << "\n";
 
     const unsigned threads = options->threads ? options->threads : std::max(2u, std::thread::hardware_concurrency());
-    const auto store = openStore(dbTarget, threads + 1);
+    // A connection more for the job runner and each of its workers, so
+    // running jobs does not leave requests short of connections.
+    const unsigned jobThreads = options->jobs ? options->jobWorkers + 1 : 0;
+    const auto store = openStore(dbTarget, threads + 1 + jobThreads);
     if (options->demo && seedDemoWorkspace(*store, systemNowMillis()))
       std::cerr << "velmora-service: seeded the demo workspace\n";
 
@@ -73,6 +79,19 @@ int main(int argc, char** argv) {
     sandbox::SandboxHost sandboxes(sandboxKinds, *sandboxPlan, options->demo, !options->quiet, std::cerr);
     config.sandboxUrls = sandboxes.urls();
     api::App app(*store, config);
+    jobs::Registry jobKinds;
+    jobs::registerJobKinds(jobKinds, config);
+    // Stopped (its handlers finished, its threads joined) when main returns
+    // from serving, before the store closes.
+    std::optional<jobs::Runner> jobRunner;
+    if (options->jobs) {
+      jobs::RunnerOptions jobOptions;
+      jobOptions.workers = options->jobWorkers;
+      jobOptions.lease = static_cast<Millis>(options->jobLeaseSeconds) * 1000;
+      jobOptions.log = &std::cerr;
+      jobRunner.emplace(*store, jobKinds, config.clock, std::move(jobOptions));
+      jobRunner->start();
+    }
 
     server::ServerOptions serverOptions;
     serverOptions.host = options->host;

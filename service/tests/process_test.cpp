@@ -1,6 +1,7 @@
 // The Service binary as operators start it: the sandboxes it brings up beside
-// itself and the secret key file it makes or refuses. The binary under test is
-// the Service's own main with the test-only "echo" sandbox kind.
+// itself, the secret key file it makes or refuses, and several processes on
+// one database. The binary under test is the Service's own main with the
+// test-only "echo" sandbox kind and "test.hold" job kind.
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <fcntl.h>
@@ -9,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +20,8 @@
 #include <thread>
 
 #include "http/message.h"
+#include "storage/store.h"
+#include "util/crypto.h"
 #include "test_database.h"
 
 #ifndef VELMORA_TEST_SERVICE_BINARY
@@ -87,6 +91,14 @@ class ServiceProcess {
   }
 
   void terminate() { ::kill(pid_, SIGTERM); }
+  // As a crash or the OOM killer would: no chance to clean up.
+  void killHard() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    waitpid(pid_, &status_, 0);
+    pid_ = -1;
+  }
+  pid_t pid() const { return pid_; }
 
  private:
   bool exited() {
@@ -225,6 +237,16 @@ class TwoServiceProcesses : public ServiceProcessTest {
     if (!renewed || renewed->status != 200) return "";
     return json::parse(renewed->body).value("access_token", "");
   }
+  // Status and parsed body of one call.
+  static std::pair<int, json> call(int port, const std::string& method, const std::string& path,
+                                   const std::string& token, const std::string& body = "") {
+    httplib::Client c("127.0.0.1", port);
+    c.set_read_timeout(10);
+    const httplib::Headers auth = {{"Authorization", "Bearer " + token}};
+    auto r = method == "GET" ? c.Get(path, auth) : c.Post(path, auth, body, "application/json");
+    if (!r) return {0, json()};
+    return {r->status, json::parse(r->body, nullptr, false)};
+  }
   static int statusOf(int port, const std::string& method, const std::string& path, const std::string& token,
                       const std::string& body = "") {
     httplib::Client c("127.0.0.1", port);
@@ -279,6 +301,137 @@ TEST_F(TwoServiceProcesses, ShareSessionsAndIdempotentRepliesAndRefuseAnEndedSes
   while (Clock::now() < deadline && (seen = statusOf(portB, "GET", "/api/auth/me", token)) != 401)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(seen, 401) << "the other process still accepts an ended session";
+}
+
+// The member's first favourite as a new entry's target on a date of its own.
+json timerOnFirstFavourite(int port, const std::string& token, const std::string& date) {
+  httplib::Client c("127.0.0.1", port);
+  auto favourites = c.Get("/api/favourites", {{"Authorization", "Bearer " + token}});
+  if (!favourites || favourites->status != 200) return json();
+  const auto favourite = json::parse(favourites->body).at(0);
+  json body = {{"project_id", favourite["projectId"]}, {"task_id", favourite["taskId"]}, {"spent_date", date}};
+  if (favourite["phaseId"].is_string()) body["phase_id"] = favourite["phaseId"];
+  return body;
+}
+
+TEST_F(TwoServiceProcesses, TimerStartsSentToBothAtOnceLeaveOneRunningTimer) {
+  velmora::testing::TestDatabase db((dir_ / "team.db").string());
+  fs::create_directories(dir_ / "a");
+  fs::create_directories(dir_ / "b");
+  ServiceProcess a(dir_ / "a", teamArgs(db));
+  const int portA = portOf(a);
+  ASSERT_NE(portA, 0) << a.log();
+  ServiceProcess b(dir_ / "b", teamArgs(db));
+  const int portB = portOf(b);
+  ASSERT_NE(portB, 0) << b.log();
+  const std::string token = signIn(portA, "member@demo.velmora.test");
+  ASSERT_FALSE(token.empty()) << a.log();
+  const json start = timerOnFirstFavourite(portA, token, "2026-03-04");
+  ASSERT_TRUE(start.is_object());
+
+  // Several rounds, each released to both senders at the same moment.
+  constexpr int kRounds = 5;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::pair<int, json> replies[2];
+    std::atomic<int> ready{0};
+    const auto send = [&](int i, int port) {
+      ++ready;
+      while (ready.load() < 2) std::this_thread::yield();
+      replies[i] = call(port, "POST", "/api/time-entries/timer/start", token, start.dump());
+    };
+    std::thread sendA(send, 0, portA), sendB(send, 1, portB);
+    sendA.join();
+    sendB.join();
+    const int started = (replies[0].first == 201) + (replies[1].first == 201);
+    ASSERT_EQ(started, 1) << replies[0].first << " " << replies[0].second << " / " << replies[1].first << " "
+                          << replies[1].second;
+    const auto& refused = replies[0].first == 201 ? replies[1] : replies[0];
+    const auto& won = replies[0].first == 201 ? replies[0] : replies[1];
+    EXPECT_EQ(refused.first, 409) << refused.second;
+    EXPECT_EQ(refused.second.value("code", ""), "TIMER_ALREADY_RUNNING") << refused.second;
+    for (const int port : {portA, portB}) {
+      const auto current = call(port, "GET", "/api/time-entries/timer/current", token);
+      EXPECT_EQ(current.first, 200);
+      EXPECT_EQ(current.second.value("id", ""), won.second.value("id", "")) << "as seen through port " << port;
+    }
+    ASSERT_EQ(statusOf(portB, "POST", "/api/time-entries/timer/stop", token, "{}"), 200);
+  }
+  const auto listed = call(portA, "GET", "/api/time-entries?from=2026-03-04&to=2026-03-04", token);
+  ASSERT_EQ(listed.first, 200);
+  EXPECT_EQ(listed.second.size(), static_cast<std::size_t>(kRounds)) << listed.second;
+}
+
+// The pids named by FILE-PID files in dir that start with prefix.
+std::vector<int> markedPids(const fs::path& dir, const std::string& prefix) {
+  std::vector<int> out;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind(prefix, 0) == 0) out.push_back(std::stoi(name.substr(prefix.size())));
+  }
+  return out;
+}
+
+template <typename F>
+bool within(std::chrono::seconds limit, F cond) {
+  const auto deadline = Clock::now() + limit;
+  while (Clock::now() < deadline) {
+    if (cond()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return cond();
+}
+
+TEST_F(TwoServiceProcesses, AJobHeldByAKilledProcessIsFinishedByTheOtherOnceItsLeaseLapses) {
+  velmora::testing::TestDatabase db((dir_ / "team.db").string());
+  const fs::path marks = dir_ / "marks";
+  fs::create_directories(marks);
+  fs::create_directories(dir_ / "a");
+  fs::create_directories(dir_ / "b");
+  auto withLease = [&] {
+    auto args = teamArgs(db);
+    args.insert(args.end(), {"--job-lease", "2"});
+    return args;
+  };
+  ServiceProcess a(dir_ / "a", withLease());
+  ASSERT_NE(portOf(a), 0) << a.log();
+  ServiceProcess b(dir_ / "b", withLease());
+  ASSERT_NE(portOf(b), 0) << b.log();
+
+  // Enqueued from here, as a third process on the same database would.
+  velmora::initCrypto();
+  const auto store = velmora::openStore(db.target(), 1);
+  std::string id;
+  store->write([&](velmora::Tx& tx) {
+    velmora::NewJob hold;
+    hold.kind = "test.hold";
+    hold.payload = json{{"dir", marks.string()}}.dump();
+    id = tx.jobs().enqueue(hold, velmora::systemNowMillis()).id;
+  });
+  const auto job = [&] {
+    std::optional<velmora::Job> j;
+    store->read([&](velmora::Tx& tx) { j = tx.jobs().find(id); });
+    return j.value();
+  };
+
+  ASSERT_TRUE(within(std::chrono::seconds(30), [&] { return !markedPids(marks, "started-").empty(); }))
+      << a.log() << b.log();
+  const int holder = markedPids(marks, "started-").at(0);
+  ASSERT_TRUE(holder == a.pid() || holder == b.pid());
+  ServiceProcess& killed = holder == a.pid() ? a : b;
+  ServiceProcess& survivor = holder == a.pid() ? b : a;
+  const int survivorPid = survivor.pid();
+  EXPECT_EQ(job().state, velmora::JobState::Running);
+  killed.killHard();
+  std::ofstream(marks / "release") << "go\n";
+
+  ASSERT_TRUE(within(std::chrono::seconds(30), [&] { return job().state == velmora::JobState::Done; }))
+      << survivor.log();
+  EXPECT_EQ(markedPids(marks, "done-"), std::vector<int>{survivorPid});
+  const auto done = job();
+  EXPECT_EQ(done.attempts, 2);
+  EXPECT_NE(done.leaseOwner.value_or("").find(":" + std::to_string(survivorPid) + ":"), std::string::npos)
+      << done.leaseOwner.value_or("");
 }
 
 }  // namespace

@@ -269,5 +269,42 @@ TEST(Options, SandboxesAndTheSecretKeyFile) {
   EXPECT_EQ(parseOptions({}, error)->secretKeyFile, "") << "empty: the default beside the database";
 }
 
+TEST(Options, BackgroundJobs) {
+  const struct {
+    std::vector<std::string> args;
+    bool jobs;
+    unsigned workers, leaseSeconds;  // when accepted
+    const char* error;               // nullptr: accepted
+  } cases[] = {
+      {{}, true, 2, 60, nullptr},
+      {{"--jobs", "off"}, false, 2, 60, nullptr},
+      {{"--jobs", "on", "--job-workers", "8", "--job-lease", "2"}, true, 8, 2, nullptr},
+      {{"--job-lease", "86400", "--job-workers", "1"}, true, 1, 86400, nullptr},
+      {{"--jobs", "no"}, true, 0, 0, "--jobs expects on or off"},
+      {{"--jobs"}, true, 0, 0, "--jobs needs a value"},
+      {{"--job-workers", "0"}, true, 0, 0, "--job-workers expects a number from 1 to 8"},
+      {{"--job-workers", "9"}, true, 0, 0, "--job-workers expects a number from 1 to 8"},
+      {{"--job-workers", "2x"}, true, 0, 0, "--job-workers expects a number from 1 to 8"},
+      {{"--job-lease", "0"}, true, 0, 0, "--job-lease expects seconds from 1 to 86400"},
+      {{"--job-lease", "86401"}, true, 0, 0, "--job-lease expects seconds from 1 to 86400"},
+      {{"--job-lease", "-5"}, true, 0, 0, "--job-lease expects seconds from 1 to 86400"},
+      {{"--job-lease", ""}, true, 0, 0, "--job-lease expects seconds from 1 to 86400"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    const auto o = parseOptions(c.args, error);
+    const std::string given = c.args.empty() ? "(none)" : c.args.front() + " " + c.args.back();
+    if (c.error) {
+      EXPECT_FALSE(o) << given;
+      EXPECT_NE(error.find(c.error), std::string::npos) << given << ": " << error;
+      continue;
+    }
+    ASSERT_TRUE(o) << given << ": " << error;
+    EXPECT_EQ(o->jobs, c.jobs) << given;
+    EXPECT_EQ(o->jobWorkers, c.workers) << given;
+    EXPECT_EQ(o->jobLeaseSeconds, c.leaseSeconds) << given;
+  }
+}
+
 }  // namespace
 }  // namespace velmora

@@ -340,6 +340,30 @@ ALTER TABLE sessions ADD COLUMN client TEXT;
 UPDATE sessions SET client = 'desktop' WHERE kind = 'native';
 CREATE INDEX sessions_installation ON sessions(user_id, installation_id);
 )sql", nullptr},
+      // Background jobs, claimed by any process with a lease. NULL dedupe
+      // keys never collide in a unique index, on either engine.
+      {R"sql(
+CREATE TABLE jobs (
+  id TEXT PRIMARY KEY,
+  kind TEXT NOT NULL,
+  payload TEXT NOT NULL DEFAULT '{}',
+  org_id TEXT REFERENCES orgs(id) ON DELETE CASCADE,
+  state TEXT NOT NULL DEFAULT 'queued' CHECK (state IN ('queued', 'running', 'done', 'failed')),
+  attempts BIGINT NOT NULL DEFAULT 0,
+  max_attempts BIGINT NOT NULL CHECK (max_attempts >= 1),
+  run_after BIGINT NOT NULL,
+  lease_owner TEXT,
+  lease_until BIGINT,
+  last_error TEXT,
+  dedupe_key TEXT,
+  created_at BIGINT NOT NULL,
+  updated_at BIGINT NOT NULL,
+  finished_at BIGINT
+);
+CREATE UNIQUE INDEX jobs_dedupe ON jobs(kind, dedupe_key);
+CREATE INDEX jobs_due ON jobs(state, run_after);
+CREATE INDEX jobs_org ON jobs(org_id);
+)sql", nullptr},
   };
   return kMigrations;
 }

@@ -4,6 +4,7 @@
 
 #include "storage/approvals/sql_approval_repo.h"
 #include "storage/favourites/sql_favourite_repo.h"
+#include "storage/jobs/sql_job_repo.h"
 #include "storage/migrations.h"
 #include "storage/orgs/sql_org_repo.h"
 #include "storage/people/sql_people_repo.h"
@@ -19,7 +20,7 @@ namespace velmora {
 struct Tx::Repos {
   explicit Repos(sql::Connection& db)
       : orgs(db), people(db), sessions(db), work(db), time(db), approvals(db), replies(db), favourites(db),
-        targets(db) {}
+        targets(db), jobs(db) {}
   SqlOrgRepo orgs;
   SqlPeopleRepo people;
   SqlSessionRepo sessions;
@@ -29,6 +30,7 @@ struct Tx::Repos {
   SqlReplyRepo replies;
   SqlFavouriteRepo favourites;
   SqlTargetRepo targets;
+  SqlJobRepo jobs;
 };
 
 Tx::Tx(sql::Connection& db) : repos_(std::make_unique<Repos>(db)) {}
@@ -43,22 +45,31 @@ ApprovalRepo& Tx::approvals() { return repos_->approvals; }
 ReplyRepo& Tx::replies() { return repos_->replies; }
 FavouriteRepo& Tx::favourites() { return repos_->favourites; }
 TargetRepo& Tx::targets() { return repos_->targets; }
+JobRepo& Tx::jobs() { return repos_->jobs; }
+bool Tx::enqueuedJobs() const { return repos_->jobs.created() > 0; }
 
 Store::Store(std::unique_ptr<sql::Database> db) : db_(std::move(db)) { migrate(*db_); }
 Store::~Store() = default;
 
-void Store::write(const std::function<void(Tx&)>& fn) {
-  db_->transact(sql::TxKind::Write, [&](sql::Connection& c) {
+void Store::write(const std::function<void(Tx&)>& fn) { transact(sql::TxKind::Write, fn); }
+void Store::read(const std::function<void(Tx&)>& fn) { transact(sql::TxKind::Read, fn); }
+void Store::queue(const std::function<void(Tx&)>& fn) { transact(sql::TxKind::Queue, fn); }
+
+void Store::transact(sql::TxKind kind, const std::function<void(Tx&)>& fn) {
+  bool enqueued = false;
+  db_->transact(kind, [&](sql::Connection& c) {
     Tx tx(c);
     fn(tx);
+    enqueued = tx.enqueuedJobs();  // the last run is the one committed
   });
+  if (!enqueued) return;
+  std::lock_guard lock(listenerMutex_);
+  if (jobsEnqueued_) jobsEnqueued_();
 }
 
-void Store::read(const std::function<void(Tx&)>& fn) {
-  db_->transact(sql::TxKind::Read, [&](sql::Connection& c) {
-    Tx tx(c);
-    fn(tx);
-  });
+void Store::setJobsEnqueuedListener(std::function<void()> listener) {
+  std::lock_guard lock(listenerMutex_);
+  jobsEnqueued_ = std::move(listener);
 }
 
 bool isPostgresTarget(const std::string& target) {

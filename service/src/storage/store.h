@@ -5,10 +5,12 @@
 // shared interface.
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "storage/approvals/approval_repo.h"
 #include "storage/favourites/favourite_repo.h"
+#include "storage/jobs/job_repo.h"
 #include "storage/orgs/org_repo.h"
 #include "storage/people/people_repo.h"
 #include "storage/replies/reply_repo.h"
@@ -35,6 +37,10 @@ class Tx {
   ReplyRepo& replies();
   FavouriteRepo& favourites();
   TargetRepo& targets();
+  JobRepo& jobs();
+
+  // Whether this unit of work enqueued a new job.
+  bool enqueuedJobs() const;
 
  private:
   struct Repos;
@@ -52,10 +58,20 @@ class Store {
   // conflict, so it must act only on the database and its own locals.
   void write(const std::function<void(Tx&)>& fn);
   void read(const std::function<void(Tx&)>& fn);
+  // A write that claims or records background jobs (see sql::TxKind::Queue).
+  void queue(const std::function<void(Tx&)>& fn);
   sql::Engine engine() const { return db_->engine(); }
 
+  // Called after a write that enqueued a job has committed, so this
+  // process's runner looks at once instead of at its next poll. Empty: none.
+  void setJobsEnqueuedListener(std::function<void()> listener);
+
  private:
+  void transact(sql::TxKind kind, const std::function<void(Tx&)>& fn);
+
   std::unique_ptr<sql::Database> db_;
+  std::mutex listenerMutex_;
+  std::function<void()> jobsEnqueued_;
 };
 
 // True for a PostgreSQL connection target: a postgresql:// or postgres://

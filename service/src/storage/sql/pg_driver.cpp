@@ -161,6 +161,7 @@ class PgConnection final : public Connection {
   }
 
   void exec(const std::string& script) override { check(conn_, PQexec(conn_, script.c_str()), "sql failed"); }
+  const char* skipLockedClause() const override { return " FOR UPDATE SKIP LOCKED"; }
 
   bool healthy() const { return PQstatus(conn_) == CONNECTION_OK; }
   bool inTransaction() const { return PQtransactionStatus(conn_) != PQTRANS_IDLE; }
@@ -184,8 +185,9 @@ class PgDatabase final : public Database {
     // SERIALIZABLE makes every check-then-write in a unit of work (one
     // running timer, ten favourites, a code used once) hold against another
     // process; the loser of a conflict runs again and sees the winner's rows.
-    const char* begin = kind == TxKind::Write ? "BEGIN ISOLATION LEVEL SERIALIZABLE"
-                                              : "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY";
+    const char* begin = kind == TxKind::Write   ? "BEGIN ISOLATION LEVEL SERIALIZABLE"
+                        : kind == TxKind::Queue ? "BEGIN ISOLATION LEVEL READ COMMITTED"
+                                                : "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY";
     for (int attempt = 1;; ++attempt) {
       try {
         run(begin, nullptr, fn);

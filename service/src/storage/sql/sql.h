@@ -123,9 +123,23 @@ class Connection {
   virtual Statement query(const std::string& sql) = 0;
   // Several statements without parameters, such as a migration.
   virtual void exec(const std::string& script) = 0;
+  // Ends a SELECT that picks rows from a shared work queue: the rows it
+  // returns stay locked until the transaction ends, and rows another
+  // transaction holds are passed over instead of waited for. Empty where
+  // the engine's single writer already keeps claimers apart.
+  virtual const char* skipLockedClause() const = 0;
 };
 
-enum class TxKind { Read, Write };
+enum class TxKind {
+  Read,
+  Write,
+  // A write that takes rows from a shared work queue with skipLockedClause
+  // and changes only rows it locked or matched by their current values. Its
+  // row locks are its whole consistency, so it runs at the engine's
+  // ordinary isolation: under SERIALIZABLE, claimers that never touch the
+  // same row would still abort each other over the rows they skipped.
+  Queue,
+};
 
 // A database with its connections and its way of running a transaction.
 class Database {

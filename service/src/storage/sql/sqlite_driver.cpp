@@ -123,6 +123,9 @@ class SqliteConnection final : public Connection {
     }
   }
 
+  // BEGIN IMMEDIATE makes every write, a claim included, the only one.
+  const char* skipLockedClause() const override { return ""; }
+
   bool inTransaction() const { return !sqlite3_get_autocommit(db_); }
 
   // Switching a new file to WAL while another process does the same, or
@@ -184,6 +187,7 @@ class SqliteDatabase final : public Database {
       run("BEGIN", kDefaultBusyTimeout, fn);
       return;
     }
+    // A queue write is an ordinary write here: the one writer keeps claimers apart.
     // One writer at a time inside the process, so writers queue here instead
     // of spinning in SQLite's busy handler. The wait is bounded: writes run
     // on the network threads, and an unbounded queue behind a database held

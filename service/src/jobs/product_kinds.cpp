@@ -1,0 +1,7 @@
+#include "jobs/kinds.h"
+
+namespace velmora::jobs {
+
+void registerJobKinds(Registry& registry, const api::AppConfig& config) { registerShippedJobKinds(registry, config); }
+
+}  // namespace velmora::jobs
