@@ -162,6 +162,8 @@ test.describe("as a manager", () => {
           await dialog.getByRole("region", { name: "Phase 2" }).getByLabel(/^Hourly rate \(/).fill("100");
           await dialog.getByRole("button", { name: "Review project" }).click();
           await expect(dialog.getByRole("heading", { name: "Review project" })).toBeVisible();
+          // The pointer rests on the primary button, as it does after a click: its hover colours count too.
+          await dialog.getByRole("button", { name: "Create project" }).hover();
           await expectNoSeriousViolations(page, on("the review step"));
           await dialog.getByRole("button", { name: "Cancel" }).click();
           await expect(dialog).toBeHidden();
