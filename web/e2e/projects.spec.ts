@@ -106,6 +106,14 @@ test.describe("as a manager", () => {
     await expect(row).toBeVisible();
     await expect(row.getByRole("cell", { name: clientName })).toBeVisible();
     await expect(page.getByText(/^Showing 1 of \d+ projects$/)).toBeVisible();
+
+    // The Service holds the phases in the order they were left in.
+    const href = await row.getByRole("link", { name: projectName }).getAttribute("href");
+    const phases = await page.evaluate(async (path) => {
+      const reply = await fetch(`/api${path}/phases`, { headers: { Authorization: `Bearer ${localStorage.getItem("ov_at") ?? ""}` } });
+      return ((await reply.json()) as { name: string; sortOrder: number }[]).sort((a, b) => a.sortOrder - b.sortOrder).map((p) => p.name);
+    }, href ?? "");
+    expect(phases).toEqual(["Discovery", "Launch"]);
   });
 
   test("archives a project from the list, finds it under Archived and unarchives it", async ({ page }) => {
@@ -162,6 +170,8 @@ test.describe("as a manager", () => {
           await dialog.getByRole("region", { name: "Phase 2" }).getByLabel(/^Hourly rate \(/).fill("100");
           await dialog.getByRole("button", { name: "Review project" }).click();
           await expect(dialog.getByRole("heading", { name: "Review project" })).toBeVisible();
+          // The pointer rests on the primary button, as it does after a click: its hover colours count too.
+          await dialog.getByRole("button", { name: "Create project" }).hover();
           await expectNoSeriousViolations(page, on("the review step"));
           await dialog.getByRole("button", { name: "Cancel" }).click();
           await expect(dialog).toBeHidden();

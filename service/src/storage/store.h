@@ -8,11 +8,15 @@
 #include <mutex>
 #include <string>
 
+#include "storage/allocations/allocation_repo.h"
 #include "storage/approvals/approval_repo.h"
+#include "storage/clients/client_repo.h"
+#include "storage/commercial/commercial_repo.h"
 #include "storage/favourites/favourite_repo.h"
 #include "storage/jobs/job_repo.h"
 #include "storage/orgs/org_repo.h"
 #include "storage/people/people_repo.h"
+#include "storage/projects/project_repo.h"
 #include "storage/replies/reply_repo.h"
 #include "storage/sql/sql.h"
 #include "storage/targets/target_repo.h"
@@ -38,6 +42,10 @@ class Tx {
   FavouriteRepo& favourites();
   TargetRepo& targets();
   JobRepo& jobs();
+  ClientRepo& clients();
+  ProjectRepo& projects();
+  AllocationRepo& allocations();
+  CommercialRepo& commercial();
 
   // Whether this unit of work enqueued a new job.
   bool enqueuedJobs() const;
