@@ -17,7 +17,7 @@ packages=(
   libsodium-dev minisign libcurl4-openssl-dev zlib1g-dev
   # reference service
   libsqlite3-dev nlohmann-json3-dev libboost-dev libssl-dev libcpp-httplib-dev
-  libpq-dev postgresql
+  libpq-dev postgresql libicu-dev
   # running and testing the desktop program
   xvfb xauth xdotool x11-utils imagemagick dbus dbus-x11 at-spi2-core
   desktop-file-utils xdg-utils

@@ -429,8 +429,9 @@ TEST_F(ApiTest, ActivityFeeBudgetsAreValuedAtTheAllocationRate) {
   EXPECT_EQ(seen["project"]["spentMinor"], 20000);
 
   auto member = call("GET", path, "", member_).body["assignments"][0];
-  EXPECT_FALSE(member.contains("budgetMinor")) << "members see hours, not money";
-  EXPECT_FALSE(member.contains("currency"));
+  EXPECT_TRUE(member.contains("budgetMinor") && member["budgetMinor"].is_null()) << "members see hours, not money";
+  EXPECT_TRUE(member["spentMinor"].is_null());
+  EXPECT_TRUE(member["currency"].is_null());
   EXPECT_EQ(member["remainingSeconds"], 3 * 3600);
 
   sql("UPDATE task_assignments SET hourly_rate_minor = NULL WHERE project_id = '" + w_.project.id + "'");

@@ -51,6 +51,26 @@ TEST(DemoWorkspace, SeedsOnceWithPeopleWorkAndTwoWeeksOfTime) {
       for (const auto& e : entries)
         if (tx.approvals().dayInApprovedWeek(orgId, member.user.id, e.spentDate)) ++approvedEntries;
       EXPECT_GT(approvedEntries, 0) << "one approved week shows locked entries";
+
+      // Client projects have their commercial scopes; one phase has a target.
+      std::size_t clientProjects = 0, budgets = 0;
+      ProjectFilter all;
+      all.orgId = orgId;
+      for (const auto& p : tx.work().projects(all)) {
+        const auto scopes = tx.commercial().scopes(orgId, p.id);
+        if (!p.clientId) {
+          EXPECT_TRUE(scopes.empty()) << p.name;
+          continue;
+        }
+        ++clientProjects;
+        ASSERT_FALSE(scopes.empty()) << p.name;
+        EXPECT_EQ(scopes.front().scopeKind, "project_root") << p.name;
+        EXPECT_EQ(scopes.size(), tx.work().projectPhases(orgId, p.id).size() + 1) << p.name;
+        EXPECT_FALSE(tx.commercial().terms(orgId, p.id).empty()) << p.name;
+        budgets += tx.commercial().budgets(orgId, p.id).size();
+      }
+      EXPECT_EQ(clientProjects, 2u);
+      EXPECT_EQ(budgets, 1u);
     });
   }
   std::filesystem::remove_all(dir);

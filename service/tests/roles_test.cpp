@@ -100,7 +100,9 @@ TEST_F(RolesTest, MoneyAndOtherPeoplesEmailsGoOnlyToThoseWhoMaySeeThem) {
       ASSERT_EQ(r.status, 200) << c.what << " as " << v.role << ": " << r.raw.body;
       const json item = c.pick(r.body);
       ASSERT_TRUE(item.is_object() && !item.empty()) << c.what << " as " << v.role << ": " << r.raw.body;
-      EXPECT_EQ(item.contains(c.key), sees) << c.what << " as " << v.role << ": " << item.dump();
+      // Hidden is left out, or null where the reply keeps one shape for everyone.
+      const bool shown = item.contains(c.key) && !item[c.key].is_null();
+      EXPECT_EQ(shown, sees) << c.what << " as " << v.role << ": " << item.dump();
     }
   }
 
@@ -110,7 +112,8 @@ TEST_F(RolesTest, MoneyAndOtherPeoplesEmailsGoOnlyToThoseWhoMaySeeThem) {
   EXPECT_EQ(status["budgetSeconds"], 600000 / 15000 * 3600) << "the money budget read as hours at the project rate";
   EXPECT_EQ(byId(call("GET", "/api/members", "", member_).body, "id", w_.member.id)["email"], w_.member.email);
   EXPECT_EQ(call("GET", "/api/clients/summary", "", member_).body[0]["name"], "Acme");
-  EXPECT_EQ(call("GET", "/api/projects/" + w_.project.id, "", pm).body.contains("hourlyRateMinor"), false)
+  ASSERT_EQ(call("PATCH", "/api/projects/" + w_.project.id, json{{"hourly_rate_minor", 14000}}, admin_).status, 200);
+  EXPECT_EQ(call("GET", "/api/projects/" + w_.project.id, "", pm).body["hourlyRateMinor"], nullptr)
       << "project managers see money of their own projects only";
 }
 

@@ -40,9 +40,11 @@ http::Response redirect(const std::string& location) {
   return r;
 }
 
-http::Response errorReply(int status, const std::string& code, const std::string& message) {
+http::Response errorReply(int status, const std::string& code, const std::string& message, const std::string& path) {
   // `error` carries the readable text too: some callers show only that field.
-  return jsonReply(status, {{"error", message}, {"message", message}, {"code", code}});
+  nlohmann::json body = {{"error", message}, {"message", message}, {"code", code}};
+  if (!path.empty()) body["path"] = path;
+  return jsonReply(status, body);
 }
 
 void requireFeature(Ctx& ctx, const std::string& feature) {
@@ -67,6 +69,11 @@ App::App(Store& store, AppConfig config) : store_(store), config_(std::move(conf
   addTargetRoutes(routes_);
   addApprovalRoutes(routes_);
   addBudgetRoutes(routes_);
+  addProjectRoutes(routes_);
+  addAllocationRoutes(routes_);
+  addClientRoutes(routes_);
+  addCommercialScopeRoutes(routes_);
+  addDashboardRoutes(routes_);
   // A misspelt row would leave its route open whatever the switch says.
   for (const auto& r : featureRoutes()) {
     if (!isKnownFeature(r.feature))
@@ -138,7 +145,7 @@ http::Response App::handleApi(const http::Request& req) {
     }
     return match.handler->handler(ctx);
   } catch (const ApiError& e) {
-    return errorReply(e.status(), e.code(), e.what());
+    return errorReply(e.status(), e.code(), e.what(), e.path());
   } catch (const sql::SqlError& e) {
     switch (e.kind()) {
       case sql::ErrorKind::Busy:

@@ -1,4 +1,5 @@
 // Budget use of a project, read by the time-entry forms to warn while typing.
+#include "api/budget_report.h"
 #include "api/context.h"
 #include "api/serialize.h"
 #include "api/visibility.h"
@@ -12,6 +13,7 @@ namespace {
 // Money is shown only to those who may see the project's rates; hours are
 // for everyone who logs time.
 json budgetLineJson(const BudgetLine& l, bool showMoney) {
+  const json hidden = nullptr;
   json j = {{"budgetSeconds", optional(l.budgetSeconds)},
             {"spentSeconds", optional(l.spentSeconds)},
             {"remainingSeconds", optional(l.remainingSeconds)},
@@ -22,12 +24,10 @@ json budgetLineJson(const BudgetLine& l, bool showMoney) {
             {"excludedCurrencies", json::array()},
             {"missingBillableRateCount", l.missingBillableRateCount},
             {"missingBillableCurrencyCount", 0}};
-  if (showMoney) {
-    j["budgetMinor"] = optional(l.budgetMinor);
-    j["spentMinor"] = optional(l.spentMinor);
-    j["remainingMinor"] = optional(l.remainingMinor);
-    j["currency"] = optional(l.currency);
-  }
+  j["budgetMinor"] = showMoney ? optional(l.budgetMinor) : hidden;
+  j["spentMinor"] = showMoney ? optional(l.spentMinor) : hidden;
+  j["remainingMinor"] = showMoney ? optional(l.remainingMinor) : hidden;
+  j["currency"] = showMoney ? optional(l.currency) : hidden;
   if (l.taskId) {
     j["taskId"] = *l.taskId;
     j["phaseId"] = optional(l.phaseId);
@@ -44,38 +44,42 @@ http::Response budgetStatus(Ctx& ctx) {
     if (!parsed) throw badRequest("on must be a date (YYYY-MM-DD)");
     on = *parsed;
   }
-  const auto& orgId = ctx.me().org.id;
-  BudgetStatus status;
-  bool showMoney = false;
+  json reply;
   ctx.store.read([&](Tx& tx) {
-    const auto project = tx.work().project(orgId, id);
+    const auto project = tx.work().project(ctx.me().org.id, id);
     if (!project) throw notFound("Project");
-    showMoney = Visibility::of(tx, ctx.me()).projectMoney(project->id);
-    const auto assignments = tx.work().taskAssignments(orgId, project->id);
-    std::map<std::string, Task> tasks;
-    for (auto& t : tx.work().tasks(orgId, "all")) tasks[t.id] = t;
-    std::map<std::string, UserAssignment> people;
-    for (auto& u : tx.work().userAssignments(orgId, project->id))
-      if (u.isActive) people[u.userId] = u;
-    const auto [from, to] = budgetWindow(*project, on);
-    EntryFilter filter;
-    filter.orgId = orgId;
-    filter.projectId = project->id;
-    filter.from = from;
-    filter.to = to;
-    const auto entries = tx.time().entries(filter);
-    status = computeBudgetStatus({*project, assignments, tasks, people, entries, ctx.now});
+    const bool showMoney = Visibility::of(tx, ctx.me()).projectMoney(project->id);
+    reply = budgetStatusJson(tx, *project, on, ctx.now, showMoney);
   });
-  json lines = json::array();
-  for (const auto& l : status.assignments) lines.push_back(budgetLineJson(l, showMoney));
-  return jsonReply(200, {{"budgetBy", status.budgetBy},
-                         {"budgetIsMonthly", status.budgetIsMonthly},
-                         {"overBudgetPct", status.overBudgetPct ? json(*status.overBudgetPct) : json(nullptr)},
-                         {"project", budgetLineJson(status.project, showMoney)},
-                         {"assignments", lines}});
+  return jsonReply(200, reply);
 }
 
 }  // namespace
+
+json budgetStatusJson(Tx& tx, const Project& project, DayNumber on, Millis now, bool showMoney) {
+  const auto& orgId = project.orgId;
+  const auto assignments = tx.work().taskAssignments(orgId, project.id);
+  std::map<std::string, Task> tasks;
+  for (auto& t : tx.work().tasks(orgId, "all")) tasks[t.id] = t;
+  std::map<std::string, UserAssignment> people;
+  for (auto& u : tx.work().userAssignments(orgId, project.id))
+    if (u.isActive) people[u.userId] = u;
+  const auto [from, to] = budgetWindow(project, on);
+  EntryFilter filter;
+  filter.orgId = orgId;
+  filter.projectId = project.id;
+  filter.from = from;
+  filter.to = to;
+  const auto entries = tx.time().entries(filter);
+  const BudgetStatus status = computeBudgetStatus({project, assignments, tasks, people, entries, now});
+  json lines = json::array();
+  for (const auto& l : status.assignments) lines.push_back(budgetLineJson(l, showMoney));
+  return {{"budgetBy", status.budgetBy},
+          {"budgetIsMonthly", status.budgetIsMonthly},
+          {"overBudgetPct", status.overBudgetPct ? json(*status.overBudgetPct) : json(nullptr)},
+          {"project", budgetLineJson(status.project, showMoney)},
+          {"assignments", lines}};
+}
 
 void addBudgetRoutes(RouteTable& t) {
   t.add("GET", "/projects/:id/budget-status", Access::Signed, budgetStatus);

@@ -91,7 +91,8 @@ http::Response jsonReply(int status, const nlohmann::json& body);
 http::Response jsonTextReply(int status, std::string body);
 http::Response noContent();
 http::Response redirect(const std::string& location);
-http::Response errorReply(int status, const std::string& code, const std::string& message);
+http::Response errorReply(int status, const std::string& code, const std::string& message,
+                          const std::string& path = "");
 // Refuses the call unless the feature is in effect for the caller's
 // organisation (for checks inside a handler, e.g. per field).
 void requireFeature(Ctx& ctx, const std::string& feature);
@@ -106,5 +107,10 @@ void addFavouriteRoutes(RouteTable& t);
 void addTargetRoutes(RouteTable& t);
 void addApprovalRoutes(RouteTable& t);
 void addBudgetRoutes(RouteTable& t);
+void addProjectRoutes(RouteTable& t);
+void addAllocationRoutes(RouteTable& t);
+void addClientRoutes(RouteTable& t);
+void addCommercialScopeRoutes(RouteTable& t);
+void addDashboardRoutes(RouteTable& t);
 
 }  // namespace velmora::api

@@ -1,5 +1,6 @@
 #pragma once
-// Failures that reach the caller as {error, message, code} with a status.
+// Failures that reach the caller as {error, message, code} with a status,
+// and `path` (such as "phases.2.name") when one field of the body is at fault.
 #include <stdexcept>
 #include <string>
 
@@ -9,16 +10,24 @@ class ApiError : public std::runtime_error {
  public:
   ApiError(int status, std::string code, const std::string& message)
       : std::runtime_error(message), status_(status), code_(std::move(code)) {}
+  ApiError(int status, std::string code, const std::string& message, std::string path)
+      : std::runtime_error(message), status_(status), code_(std::move(code)), path_(std::move(path)) {}
   int status() const { return status_; }
   const std::string& code() const { return code_; }
+  const std::string& path() const { return path_; }
 
  private:
   int status_;
   std::string code_;
+  std::string path_;
 };
 
 inline ApiError badRequest(const std::string& message, std::string code = "VALIDATION_ERROR") {
   return ApiError(400, std::move(code), message);
+}
+// A refused field, named by its path in the body.
+inline ApiError invalidField(const std::string& path, const std::string& message) {
+  return ApiError(400, "VALIDATION_ERROR", message, path);
 }
 inline ApiError notFound(const std::string& what) {
   return ApiError(404, "NOT_FOUND", what + " not found");

@@ -9,6 +9,11 @@ const std::vector<FeatureRoute>& featureRoutes() {
       {"POST", "/approvals/:id/approve", "approvals"},
       {"POST", "/approvals/:id/reject", "approvals"},
       {"GET", "/clients/summary", "clients"},
+      {"GET", "/clients", "clients"},
+      {"POST", "/clients", "clients"},
+      // Phase budgets are budgets; the scopes they belong to are read
+      // whatever the switches say (a project without them has none).
+      {"POST", "/clients/:clientId/internal-budgets", "budgets"},
       // Budget status also feeds the project dashboard, so it follows budgets
       // rather than the entry forms' warnings switch.
       {"GET", "/projects/:id/budget-status", "budgets"},

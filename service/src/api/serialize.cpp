@@ -82,9 +82,9 @@ json projectJson(const Project& p, bool showMoney) {
             {"archivedAt", instantOrNull(p.archivedAt)},
             {"viewerIsPm", p.viewerIsPm}};
   if (!showMoney) {
-    j.erase("hourlyRateMinor");
-    j.erase("feeMinor");
-    if (isMoneyBudget(p.budgetBy)) j.erase("budgetAmount");
+    j["hourlyRateMinor"] = nullptr;
+    j["feeMinor"] = nullptr;
+    if (isMoneyBudget(p.budgetBy)) j["budgetAmount"] = nullptr;
   }
   return j;
 }
@@ -136,8 +136,8 @@ json taskAssignmentJson(const TaskAssignment& a, bool showMoney, bool moneyBudge
             {"hourlyRateMinor", optional(a.hourlyRateMinor)},
             {"budgetAmount", optional(a.budgetAmount)}, {"isActive", a.isActive}};
   if (!showMoney) {
-    j.erase("hourlyRateMinor");
-    if (moneyBudget) j.erase("budgetAmount");
+    j["hourlyRateMinor"] = nullptr;
+    if (moneyBudget) j["budgetAmount"] = nullptr;
   }
   return j;
 }
@@ -148,8 +148,8 @@ json userAssignmentJson(const UserAssignment& a, bool showRates, bool showCosts)
             {"hourlyRateMinor", optional(a.hourlyRateMinor)},
             {"costRateMinor", optional(a.costRateMinor)},
             {"budgetAmount", optional(a.budgetAmount)}, {"isActive", a.isActive}};
-  if (!showRates) j.erase("hourlyRateMinor");
-  if (!showCosts) j.erase("costRateMinor");
+  if (!showRates) j["hourlyRateMinor"] = nullptr;
+  if (!showCosts) j["costRateMinor"] = nullptr;
   return j;
 }
 

@@ -19,8 +19,9 @@ json instantOrNull(const OptInt& ms);
 json userJson(const User& u);
 // Both spellings of the week start: renewal replies use snake_case.
 json sessionOrgJson(const Org& o, const std::string& role);
-// Replies for callers who may not see money leave the money fields out
-// (see visibility.h).
+// Organisation settings leave the money fields out for callers who may not
+// see money; project records and allocations keep every member and answer
+// null instead (see visibility.h).
 json orgSettingsJson(const Org& o, bool currencyManagementEnabled, bool showRates);
 json featureSettingsJson(const std::map<std::string, FeatureState>& states);
 json projectJson(const Project& p, bool showMoney);

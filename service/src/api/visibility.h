@@ -2,8 +2,9 @@
 // What of the organisation's money and people a caller may read. Money
 // (rates, fees, money budgets and their spend) goes to admins and managers,
 // and for one project also to its project managers; other people see hours.
-// Replies leave out what the caller may not see rather than blanking it, so
-// a hidden value cannot be mistaken for "none set".
+// Organisation-wide settings leave out what the caller may not see; records
+// the pages parse as one fixed shape (projects, allocations, budget lines)
+// answer null for it, as they would for "none set".
 #include <set>
 #include <string>
 

@@ -1,5 +1,6 @@
 #include "demo/seed.h"
 
+#include "storage/commercial/scope_upkeep.h"
 #include "util/crypto.h"
 
 namespace velmora {
@@ -152,6 +153,25 @@ bool seedDemoWorkspace(Store& store, Millis now) {
     staff(website, manager, true);
     staff(internal, member, false);
     staff(mobile, manager, true);
+
+    // Client projects get their commercial scopes the way existing projects
+    // did when scopes were introduced; the website's Build phase has a
+    // delivery target.
+    for (const Project* p : {&website, &mobile})
+      ensureProjectScopes(tx.commercial(), *p, tx.work().projectPhases(org.id, p->id), now);
+    for (const auto& scope : tx.commercial().scopes(org.id, website.id))
+      if (scope.phaseId == build.id) {
+        InternalBudget b;
+        b.id = newUuid();
+        b.orgId = org.id;
+        b.scopeId = scope.id;
+        b.measure = "effort_hours";
+        b.amount = 60 * 3600;
+        b.warningPercent = 80;
+        b.effectiveFrom = now;
+        b.createdAt = now;
+        tx.commercial().saveBudget(b);
+      }
 
     const auto workItem = [&](const char* name, const Phase& ph, const Task& t, int row,
                               std::vector<std::string> assignees) {

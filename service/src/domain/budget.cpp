@@ -15,26 +15,8 @@ std::int64_t secondsOf(const TimeEntry& e, Millis now) {
 
 bool sameOpt(const OptString& a, const OptString& b) { return a == b; }
 
-const TaskAssignment* allocationOf(const BudgetInputs& in, const OptString& phaseId, const std::string& taskId) {
-  for (const auto& a : in.assignments)
-    if (a.taskId == taskId && sameOpt(a.phaseId, phaseId)) return &a;
-  return nullptr;
-}
-
-// The hourly rate the entry is charged at, by the project's billing basis.
 OptInt entryRate(const BudgetInputs& in, const TimeEntry& e) {
-  const auto& p = in.project;
-  if (p.billBy == "project") return p.hourlyRateMinor;
-  if (p.billBy == "tasks") {
-    if (const auto* a = allocationOf(in, e.phaseId, e.taskId); a && a->hourlyRateMinor) return a->hourlyRateMinor;
-    auto t = in.tasks.find(e.taskId);
-    return t == in.tasks.end() ? std::nullopt : t->second.defaultHourlyRateMinor;
-  }
-  if (p.billBy == "people") {
-    auto u = in.people.find(e.userId);
-    return u == in.people.end() ? std::nullopt : u->second.hourlyRateMinor;
-  }
-  return std::nullopt;
+  return hourlyRateFor({in.project.billBy, in.project.hourlyRateMinor}, e, in.assignments, in.tasks, in.people);
 }
 
 // One rate for a whole line, so a money budget can also be read as hours.
@@ -72,7 +54,7 @@ Spend spendOf(const BudgetInputs& in, Pred matches) {
       ++s.missingRates;
       continue;
     }
-    s.minor += static_cast<std::int64_t>(std::llround(static_cast<double>(seconds) * static_cast<double>(*rate) / 3600.0));
+    s.minor += valueOfTime(seconds, *rate);
   }
   return s;
 }
@@ -118,6 +100,29 @@ BudgetLine feesLine(const Spend& s, OptInt budget, OptInt rate, const OptString&
 }
 
 }  // namespace
+
+OptInt hourlyRateFor(const RateSource& source, const TimeEntry& e, const std::vector<TaskAssignment>& assignments,
+                     const std::map<std::string, Task>& tasks, const std::map<std::string, UserAssignment>& people) {
+  if (source.billBy == "project") return source.hourlyRateMinor;
+  if (source.billBy == "tasks") {
+    for (const auto& a : assignments)
+      if (a.taskId == e.taskId && a.phaseId == e.phaseId && a.hourlyRateMinor) return a.hourlyRateMinor;
+    auto t = tasks.find(e.taskId);
+    return t == tasks.end() ? std::nullopt : t->second.defaultHourlyRateMinor;
+  }
+  if (source.billBy == "people") {
+    auto u = people.find(e.userId);
+    return u == people.end() ? std::nullopt : u->second.hourlyRateMinor;
+  }
+  return std::nullopt;
+}
+
+std::int64_t valueOfTime(std::int64_t seconds, std::int64_t hourlyRateMinor) {
+  return static_cast<std::int64_t>(
+      std::llround(static_cast<double>(seconds) * static_cast<double>(hourlyRateMinor) / 3600.0));
+}
+
+std::int64_t countedSeconds(const TimeEntry& e, Millis now) { return secondsOf(e, now); }
 
 bool isMoneyBudget(const std::string& budgetBy) {
   return budgetBy == "project_fees" || budgetBy == "task_fees";

@@ -42,6 +42,23 @@ struct BudgetInputs {
   Millis now = 0;                          // running timers count up to now
 };
 
+// Where hourly rates come from: `billBy` project (or a scope's own rate)
+// uses `hourlyRateMinor`; tasks, the activity allocation's rate for the
+// entry's phase, else the activity's default; people, the person's
+// allocation; none, no rate.
+struct RateSource {
+  std::string billBy;
+  OptInt hourlyRateMinor;
+};
+
+// The one rating rule: the hourly rate an entry is charged at.
+OptInt hourlyRateFor(const RateSource& source, const TimeEntry& e, const std::vector<TaskAssignment>& assignments,
+                     const std::map<std::string, Task>& tasks, const std::map<std::string, UserAssignment>& people);
+// Seconds at an hourly rate, in minor units, rounded half away from zero.
+std::int64_t valueOfTime(std::int64_t seconds, std::int64_t hourlyRateMinor);
+// An entry's seconds, a running timer's counted up to now (within its bound).
+std::int64_t countedSeconds(const TimeEntry& e, Millis now);
+
 // Budget kinds whose amounts are money (minor units) rather than seconds.
 bool isMoneyBudget(const std::string& budgetBy);
 

@@ -131,6 +131,44 @@ struct UserAssignment {
   bool isActive = true;
 };
 
+// A commercial scope: the project root, or one phase of a client project.
+// A phase scope that inherits takes its terms from the root, and its time
+// counts there.
+struct CommercialScope {
+  std::string id, orgId, projectId;
+  OptString phaseId;  // null for the project root
+  std::string name;
+  std::string scopeKind = "project_root";  // project_root or phase
+  bool inherits = false;
+  std::int64_t createdAt = 0;
+};
+
+// One version of a scope's commercial terms; the newest in force on a date
+// prices that date's time.
+struct CommercialTerms {
+  std::string id, scopeId;
+  std::int64_t version = 1;
+  std::int64_t effectiveFrom = 0;  // epoch ms
+  std::string pricingModel = "time_and_materials";  // time_and_materials, fixed_fee, non_billable
+  std::string billBy = "project";                   // project (scope rate), tasks, people, none
+  std::string invoiceBy = "actuals";                // actuals, upfront, completion, none
+  OptInt hourlyRateMinor, fixedFeeMinor;
+  OptString currency;
+  std::int64_t createdAt = 0;
+};
+
+// A delivery target of one scope, never a customer limit.
+struct InternalBudget {
+  std::string id, orgId, scopeId;
+  std::string measure = "effort_hours";  // effort_hours, labour_cost, chargeable_value
+  std::int64_t amount = 0;               // seconds for effort_hours, else minor units
+  OptString currency;
+  double warningPercent = 80;
+  std::string resetPeriod = "none";  // none, monthly
+  std::int64_t effectiveFrom = 0;    // epoch ms
+  std::int64_t createdAt = 0;
+};
+
 struct WorkItem {
   std::string id, orgId, projectId;
   OptString phaseId, taskTypeId;

@@ -3,7 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "storage/commercial/scope_upkeep.h"
+#include "storage/commercial/sql_commercial_repo.h"
 #include "util/crypto.h"
+#include "util/dates.h"
 
 namespace velmora {
 
@@ -27,6 +30,37 @@ void giveApprovalsIds(sql::Connection& db) {
     db.query("UPDATE timesheet_approvals SET id = ? WHERE org_id = ? AND user_id = ? AND week_start = ?")
         .bind(newUuid(), k.substr(0, a), k.substr(a + 1, b - a - 1), k.substr(b + 1))
         .run();
+  }
+}
+
+// Client projects made before commercial scopes existed get theirs: a root
+// whose terms copy the project's pricing and a scope per attached phase.
+// Reads only the columns this version of the schema has, so later changes
+// to the project tables cannot break it.
+void giveClientProjectsScopes(sql::Connection& db) {
+  std::vector<Project> projects;
+  {
+    auto q = db.query("SELECT id, org_id, client_id, name, type, bill_by, hourly_rate_minor, fee_minor, "
+                      "currency_override FROM projects WHERE client_id IS NOT NULL ORDER BY id");
+    while (q.step()) {
+      Project p;
+      p.id = q.text(0); p.orgId = q.text(1); p.clientId = q.optText(2); p.name = q.text(3);
+      p.type = q.text(4); p.billBy = q.text(5); p.hourlyRateMinor = q.optInt(6); p.feeMinor = q.optInt(7);
+      p.currencyOverride = q.optText(8);
+      projects.push_back(std::move(p));
+    }
+  }
+  SqlCommercialRepo commercial(db);
+  const Millis now = systemNowMillis();
+  for (const auto& p : projects) {
+    std::vector<ProjectPhase> phases;
+    {
+      auto q = db.query("SELECT pp.project_id, pp.phase_id, ph.name, pp.sort_order FROM project_phases pp "
+                        "JOIN phases ph ON ph.id = pp.phase_id WHERE pp.project_id = ? ORDER BY pp.sort_order");
+      q.bind(p.id);
+      while (q.step()) phases.push_back({q.text(0), q.text(1), q.text(2), q.integer(3)});
+    }
+    ensureProjectScopes(commercial, p, phases, now);
   }
 }
 
@@ -340,6 +374,49 @@ ALTER TABLE sessions ADD COLUMN client TEXT;
 UPDATE sessions SET client = 'desktop' WHERE kind = 'native';
 CREATE INDEX sessions_installation ON sessions(user_id, installation_id);
 )sql", nullptr},
+      // Commercial scopes of client projects (the root and each phase), the
+      // versions of their terms and their internal budgets; people's
+      // allocations are looked up by person.
+      {R"sql(
+CREATE TABLE commercial_scopes (
+  id TEXT PRIMARY KEY,
+  org_id TEXT NOT NULL REFERENCES orgs(id),
+  project_id TEXT NOT NULL REFERENCES projects(id),
+  phase_id TEXT REFERENCES phases(id),
+  name TEXT NOT NULL,
+  scope_kind TEXT NOT NULL,
+  inherits BIGINT NOT NULL DEFAULT 0,
+  created_at BIGINT NOT NULL
+);
+CREATE UNIQUE INDEX commercial_scopes_one_per_phase ON commercial_scopes(project_id, COALESCE(phase_id, ''));
+CREATE TABLE commercial_terms (
+  id TEXT PRIMARY KEY,
+  scope_id TEXT NOT NULL REFERENCES commercial_scopes(id),
+  version BIGINT NOT NULL,
+  effective_from BIGINT NOT NULL,
+  pricing_model TEXT NOT NULL CHECK (pricing_model IN ('time_and_materials','fixed_fee','non_billable')),
+  bill_by TEXT NOT NULL,
+  invoice_by TEXT NOT NULL,
+  hourly_rate_minor BIGINT,
+  fixed_fee_minor BIGINT,
+  currency TEXT,
+  created_at BIGINT NOT NULL,
+  UNIQUE (scope_id, version)
+);
+CREATE TABLE internal_budgets (
+  id TEXT PRIMARY KEY,
+  org_id TEXT NOT NULL REFERENCES orgs(id),
+  scope_id TEXT NOT NULL UNIQUE REFERENCES commercial_scopes(id),
+  measure TEXT NOT NULL CHECK (measure IN ('effort_hours','labour_cost','chargeable_value')),
+  amount BIGINT NOT NULL CHECK (amount >= 0),
+  currency TEXT,
+  warning_percent DOUBLE PRECISION NOT NULL,
+  reset_period TEXT NOT NULL CHECK (reset_period IN ('none','monthly')),
+  effective_from BIGINT NOT NULL,
+  created_at BIGINT NOT NULL
+);
+CREATE INDEX user_assignments_user ON user_assignments(org_id, user_id);
+)sql", giveClientProjectsScopes},
   };
   return kMigrations;
 }

@@ -2,11 +2,15 @@
 
 #include <regex>
 
+#include "storage/allocations/sql_allocation_repo.h"
 #include "storage/approvals/sql_approval_repo.h"
+#include "storage/clients/sql_client_repo.h"
+#include "storage/commercial/sql_commercial_repo.h"
 #include "storage/favourites/sql_favourite_repo.h"
 #include "storage/migrations.h"
 #include "storage/orgs/sql_org_repo.h"
 #include "storage/people/sql_people_repo.h"
+#include "storage/projects/sql_project_repo.h"
 #include "storage/replies/sql_reply_repo.h"
 #include "storage/sql/pg_driver.h"
 #include "storage/sql/sqlite_driver.h"
@@ -19,7 +23,7 @@ namespace velmora {
 struct Tx::Repos {
   explicit Repos(sql::Connection& db)
       : orgs(db), people(db), sessions(db), work(db), time(db), approvals(db), replies(db), favourites(db),
-        targets(db) {}
+        targets(db), clients(db), projects(db), allocations(db), commercial(db) {}
   SqlOrgRepo orgs;
   SqlPeopleRepo people;
   SqlSessionRepo sessions;
@@ -29,6 +33,10 @@ struct Tx::Repos {
   SqlReplyRepo replies;
   SqlFavouriteRepo favourites;
   SqlTargetRepo targets;
+  SqlClientRepo clients;
+  SqlProjectRepo projects;
+  SqlAllocationRepo allocations;
+  SqlCommercialRepo commercial;
 };
 
 Tx::Tx(sql::Connection& db) : repos_(std::make_unique<Repos>(db)) {}
@@ -43,6 +51,10 @@ ApprovalRepo& Tx::approvals() { return repos_->approvals; }
 ReplyRepo& Tx::replies() { return repos_->replies; }
 FavouriteRepo& Tx::favourites() { return repos_->favourites; }
 TargetRepo& Tx::targets() { return repos_->targets; }
+ClientRepo& Tx::clients() { return repos_->clients; }
+ProjectRepo& Tx::projects() { return repos_->projects; }
+AllocationRepo& Tx::allocations() { return repos_->allocations; }
+CommercialRepo& Tx::commercial() { return repos_->commercial; }
 
 Store::Store(std::unique_ptr<sql::Database> db) : db_(std::move(db)) { migrate(*db_); }
 Store::~Store() = default;

@@ -7,10 +7,14 @@
 #include <memory>
 #include <string>
 
+#include "storage/allocations/allocation_repo.h"
 #include "storage/approvals/approval_repo.h"
+#include "storage/clients/client_repo.h"
+#include "storage/commercial/commercial_repo.h"
 #include "storage/favourites/favourite_repo.h"
 #include "storage/orgs/org_repo.h"
 #include "storage/people/people_repo.h"
+#include "storage/projects/project_repo.h"
 #include "storage/replies/reply_repo.h"
 #include "storage/sql/sql.h"
 #include "storage/targets/target_repo.h"
@@ -35,6 +39,10 @@ class Tx {
   ReplyRepo& replies();
   FavouriteRepo& favourites();
   TargetRepo& targets();
+  ClientRepo& clients();
+  ProjectRepo& projects();
+  AllocationRepo& allocations();
+  CommercialRepo& commercial();
 
  private:
   struct Repos;

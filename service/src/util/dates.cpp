@@ -105,6 +105,53 @@ DayNumber weekStartOf(DayNumber day, int weekStartDay) {
   return day - ((d - weekStartDay + 7) % 7);
 }
 
+std::optional<Millis> parseInstant(std::string_view text) {
+  if (text.size() < 17 || text[10] != 'T') return std::nullopt;
+  const auto day = parseDate(text.substr(0, 10));
+  if (!day) return std::nullopt;
+  const auto digits = [&](std::size_t at, std::size_t n) -> std::optional<int> {
+    if (at + n > text.size()) return std::nullopt;
+    int v = 0;
+    for (std::size_t i = at; i < at + n; ++i) {
+      if (text[i] < '0' || text[i] > '9') return std::nullopt;
+      v = v * 10 + (text[i] - '0');
+    }
+    return v;
+  };
+  const auto hh = digits(11, 2), mm = digits(14, 2);
+  if (!hh || !mm || text[13] != ':' || *hh > 23 || *mm > 59) return std::nullopt;
+  std::size_t at = 16;
+  int ss = 0, ms = 0;
+  if (at < text.size() && text[at] == ':') {
+    const auto s = digits(at + 1, 2);
+    if (!s || *s > 59) return std::nullopt;
+    ss = *s;
+    at += 3;
+    if (at < text.size() && text[at] == '.') {
+      std::size_t n = 0;
+      ++at;
+      while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+        if (n < 3) ms = ms * 10 + (text[at] - '0');
+        ++n;
+        ++at;
+      }
+      if (n == 0) return std::nullopt;
+      for (; n < 3; ++n) ms *= 10;
+    }
+  }
+  int offsetMinutes = 0;
+  if (at < text.size() && text[at] == 'Z' && at + 1 == text.size()) {
+    // UTC
+  } else if (at + 6 == text.size() && (text[at] == '+' || text[at] == '-') && text[at + 3] == ':') {
+    const auto oh = digits(at + 1, 2), om = digits(at + 4, 2);
+    if (!oh || !om || *oh > 23 || *om > 59) return std::nullopt;
+    offsetMinutes = (*oh * 60 + *om) * (text[at] == '-' ? -1 : 1);
+  } else {
+    return std::nullopt;
+  }
+  return *day * 86400000 + ((*hh * 60 + *mm - offsetMinutes) * 60 + ss) * 1000LL + ms;
+}
+
 std::string formatInstant(Millis ms) {
   // Called for every timestamp of every reply: no format parsing.
   const DayNumber day = (ms >= 0 ? ms : ms - 86399999) / 86400000;

@@ -22,6 +22,9 @@ int isoWeekday(DayNumber days);
 DayNumber weekStartOf(DayNumber day, int weekStartDay);
 
 std::string formatInstant(Millis ms);
+// An ISO 8601 instant with a zone: YYYY-MM-DDTHH:MM[:SS[.fff]] then Z or
+// +HH:MM / -HH:MM.
+std::optional<Millis> parseInstant(std::string_view text);
 // HH:MM or HH:MM:SS, 24-hour; answers seconds since midnight.
 std::optional<int> parseTimeOfDay(std::string_view text);
 

@@ -1,0 +1,77 @@
+#pragma once
+// Commercial scopes of a client project: the terms a project's pricing gives
+// its root, the setup state of a scope, which scope an entry counts in, the
+// rate an entry is charged at under the terms in force on its date, and the
+// use of a scope's internal budget. Pure: callers load the records.
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "domain/records.h"
+#include "util/dates.h"
+
+namespace velmora {
+
+// "time_and_materials", "fixed_fee" or "non_billable" for a project type.
+std::string pricingModelOfType(const std::string& projectType);
+
+// The root terms a project's own pricing gives (identity, version and
+// effective time are the caller's).
+CommercialTerms rootTermsFor(const Project& p);
+
+// "active", "missing_rate" (time billed at the scope's rate, none set) or
+// "missing_fee" (a fixed fee without an amount); "unconfigured" without terms.
+std::string setupStateOf(const CommercialTerms* terms);
+
+class ScopeBook {
+ public:
+  ScopeBook(std::vector<CommercialScope> scopes, std::vector<CommercialTerms> terms, std::string timezone);
+
+  const std::vector<CommercialScope>& scopes() const { return scopes_; }
+  const CommercialScope* root() const;
+  const CommercialScope* byId(const std::string& id) const;
+  const CommercialScope* ofPhase(const std::string& phaseId) const;
+  // The scope whose terms apply to this one: itself, or the root when it inherits.
+  const CommercialScope* owner(const CommercialScope& s) const;
+  // The scope an entry's time counts in: its phase's scope unless that
+  // inherits, else the root. Null for a project with no scopes.
+  const CommercialScope* scopeOfEntry(const TimeEntry& e) const;
+  const CommercialTerms* latestTerms(const CommercialScope& s) const;
+  // The newest version whose effective day (in the organisation's zone) is
+  // on or before the date.
+  const CommercialTerms* termsOn(const CommercialScope& s, const std::string& date) const;
+
+ private:
+  std::vector<CommercialScope> scopes_;
+  std::map<std::string, std::vector<CommercialTerms>> terms_;  // by scope, oldest first
+  std::string timezone_;
+};
+
+// What rates an entry may be charged at besides its scope's own rate.
+struct RatingContext {
+  const std::vector<TaskAssignment>& assignments;
+  const std::map<std::string, Task>& tasks;
+  const std::map<std::string, UserAssignment>& people;  // by user id
+};
+
+// The hourly rate of a time-and-materials entry under the terms of its
+// scope in force on its date; none for fixed-fee or non-billable terms, or
+// where no rate is set.
+OptInt scopeRateOf(const ScopeBook& book, const CommercialScope& scope, const TimeEntry& e,
+                   const RatingContext& rating);
+
+struct InternalBudgetUse {
+  OptInt used, remaining, percent;
+  std::string state = "unconfigured";  // unconfigured, unvalued, exceeded, warning, on_track
+};
+
+// Use of one scope's budget from the entries counted in that scope (already
+// limited to this month for monthly budgets): hours are logged seconds,
+// money is time at the scope's rates (chargeable value counts billable time
+// only); a money budget with time lacking a rate is unvalued.
+InternalBudgetUse internalBudgetUse(const InternalBudget* budget, const ScopeBook& book, const CommercialScope& scope,
+                                    const std::vector<const TimeEntry*>& entries, const RatingContext& rating,
+                                    Millis now);
+
+}  // namespace velmora

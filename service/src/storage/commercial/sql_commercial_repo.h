@@ -1,0 +1,22 @@
+#pragma once
+#include "storage/commercial/commercial_repo.h"
+#include "storage/sql/sql.h"
+
+namespace velmora {
+
+class SqlCommercialRepo final : public CommercialRepo {
+ public:
+  explicit SqlCommercialRepo(sql::Connection& db) : db_(db) {}
+  void insertScope(const CommercialScope& s) override;
+  std::vector<CommercialScope> scopes(const std::string& orgId, const std::string& projectId) override;
+  std::optional<CommercialScope> scope(const std::string& orgId, const std::string& id) override;
+  void insertTerms(const CommercialTerms& t) override;
+  std::vector<CommercialTerms> terms(const std::string& orgId, const std::string& projectId) override;
+  void saveBudget(const InternalBudget& b) override;
+  std::vector<InternalBudget> budgets(const std::string& orgId, const std::string& projectId) override;
+
+ private:
+  sql::Connection& db_;
+};
+
+}  // namespace velmora
