@@ -101,8 +101,7 @@ function ProjectDashboard({ id }: { id: string }) {
   if (!dashboard) {
     return (
       <PageBody>
-        {error && <Banner variant="danger">{error}</Banner>}
-        <Skeleton rows={6} />
+        {error ? <Banner variant="danger">{error}</Banner> : <Skeleton rows={6} />}
       </PageBody>
     );
   }
