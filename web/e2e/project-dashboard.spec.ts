@@ -58,7 +58,9 @@ test.describe("a manager's budget and allocations", () => {
     await budget.getByLabel("Budget (hours)").fill("10");
     await budget.getByLabel("Over-budget alert (%)").fill("80");
     await budget.getByRole("button", { name: "Save budget" }).click();
-    await expect(page.getByRole("region", { name: "Budget status", exact: true }).getByText("10.0h")).toBeVisible();
+    const status = page.getByRole("region", { name: "Budget status", exact: true });
+    await expect(status.locator(".project-kpi").filter({ hasText: "Budget style" })).toContainText("Project hours");
+    await expect(status.locator(".project-kpi").filter({ hasText: "Left" })).toContainText("10.0h");
 
     await page.getByRole("tab", { name: /activities/i }).click();
     const activities = page.getByRole("region", { name: "Activities", exact: true });

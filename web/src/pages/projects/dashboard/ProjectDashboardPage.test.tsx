@@ -147,6 +147,15 @@ describe("header and tabs", () => {
     expect(within(used as HTMLElement).getByText("2.0h left")).toBeInTheDocument();
   });
 
+  test("a failed first load says so instead of loading forever", async () => {
+    signIn("t", { role: "manager" });
+    serve();
+    server.use(http.get(`${API}/projects/:id/dashboard`, () => HttpResponse.json({}, { status: 500 })));
+    renderPage();
+    expect(await screen.findByRole("alert")).toHaveTextContent("Failed to load project dashboard");
+    expect(screen.queryByRole("status", { name: "Loading" })).not.toBeInTheDocument();
+  });
+
   test("an unknown project reads Project not found.", async () => {
     signIn("t", { role: "manager" });
     serve();

@@ -101,8 +101,7 @@ function ProjectDashboard({ id }: { id: string }) {
   if (!dashboard) {
     return (
       <PageBody>
-        {error && <Banner variant="danger">{error}</Banner>}
-        <Skeleton rows={6} />
+        {error ? <Banner variant="danger">{error}</Banner> : <Skeleton rows={6} />}
       </PageBody>
     );
   }
@@ -149,54 +148,56 @@ function ProjectDashboard({ id }: { id: string }) {
 
   return (
     <PageBody>
-      <PageHeader
-        wide
-        title={project.name}
-        subtitle={subtitle || undefined}
-        back={{ label: "← Back", onBack: () => navigate("/projects") }}
-        badges={
-          <>
-            <span className={`project-badge ${archived ? "project-badge--archived" : "project-badge--active"}`}>{archived ? "Archived" : "Active"}</span>
-            {features.enabled("smartsheet.project_register") && dashboard.smartsheet.discoveredFromSmartsheet && (
-              <span className="project-badge">Smartsheet discovered</span>
-            )}
-          </>
-        }
-        actions={
-          <>
-            <button type="button" className="button button--primary" onClick={() => openGlobalAddTime(project.id)}>
-              Add time
-            </button>
-            {isManager && (
-              <button type="button" className="button button--secondary" onClick={() => (archived ? void toggleArchive() : setConfirmArchive(true))} disabled={archiveBusy}>
-                {archived ? "Unarchive" : "Archive"}
+      <div className="project-dashboard">
+        <PageHeader
+          wide
+          title={project.name}
+          subtitle={subtitle || undefined}
+          back={{ label: "← Back", onBack: () => navigate("/projects") }}
+          badges={
+            <>
+              <span className={`project-badge ${archived ? "project-badge--archived" : "project-badge--active"}`}>{archived ? "Archived" : "Active"}</span>
+              {features.enabled("smartsheet.project_register") && dashboard.smartsheet.discoveredFromSmartsheet && (
+                <span className="project-badge">Smartsheet discovered</span>
+              )}
+            </>
+          }
+          actions={
+            <>
+              <button type="button" className="button button--primary" onClick={() => openGlobalAddTime(project.id)}>
+                Add time
               </button>
-            )}
-          </>
-        }
-      />
-      {error && <Banner variant="danger">{error}</Banner>}
-      {actionError && (
-        <Banner variant="danger" onDismiss={() => setActionError(undefined)}>
-          {actionError}
-        </Banner>
-      )}
-      <Tabs
-        label="Project sections"
-        selectedId={tab}
-        onSelect={selectTab}
-        tabs={tabs.map((t) => ({ id: t.id, label: t.id === "smartsheet" && smartsheetLoading ? "Smartsheet…" : t.label, content: t.id === tab ? content[t.id]() : null }))}
-      />
-      {confirmArchive && (
-        <ConfirmDialog
-          title={`Archive “${project.name}”?`}
-          body="The project will be hidden from active lists. Its time entries and history will be retained, and you can unarchive it later."
-          confirmLabel="Archive"
-          busy={archiveBusy}
-          onConfirm={() => void toggleArchive()}
-          onCancel={() => setConfirmArchive(false)}
+              {isManager && (
+                <button type="button" className="button button--secondary" onClick={() => (archived ? void toggleArchive() : setConfirmArchive(true))} disabled={archiveBusy}>
+                  {archived ? "Unarchive" : "Archive"}
+                </button>
+              )}
+            </>
+          }
         />
-      )}
+        {error && <Banner variant="danger">{error}</Banner>}
+        {actionError && (
+          <Banner variant="danger" onDismiss={() => setActionError(undefined)}>
+            {actionError}
+          </Banner>
+        )}
+        <Tabs
+          label="Project sections"
+          selectedId={tab}
+          onSelect={selectTab}
+          tabs={tabs.map((t) => ({ id: t.id, label: t.id === "smartsheet" && smartsheetLoading ? "Smartsheet…" : t.label, content: t.id === tab ? content[t.id]() : null }))}
+        />
+        {confirmArchive && (
+          <ConfirmDialog
+            title={`Archive “${project.name}”?`}
+            body="The project will be hidden from active lists. Its time entries and history will be retained, and you can unarchive it later."
+            confirmLabel="Archive"
+            busy={archiveBusy}
+            onConfirm={() => void toggleArchive()}
+            onCancel={() => setConfirmArchive(false)}
+          />
+        )}
+      </div>
     </PageBody>
   );
 }

@@ -3,6 +3,7 @@ import { Banner } from "../../../components/Banner";
 import { useOrgSettings } from "../../../lib/org/useOrgSettings";
 import { normalizeCurrencies } from "../../../lib/format/currencies";
 import { updateProject } from "../../../lib/projects/dashboardApi";
+import { failureText } from "../../../lib/projects/failureText";
 import { detailsBody, detailsFormOf, ratesBody, type CurrencySetup, type DetailsForm } from "../../../lib/projects/projectDetailsForm";
 import { BILL_BY, PROJECT_TYPES } from "../../../lib/projects/project";
 import type { DashboardView } from "./dashboardContext";
@@ -78,7 +79,7 @@ function DetailsEditorForm({ view, setup }: { view: DashboardView; setup: Curren
       setSaved(true);
       await view.reload();
     } catch (failure) {
-      setError(failure instanceof Error && failure.message ? failure.message : "Failed to save project");
+      setError(failureText(failure, "Failed to save project"));
     } finally {
       setSaving(false);
     }

@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { ApiError } from "../../../lib/api/client";
 import { getDashboardSmartsheet, getProjectDashboard, type ProjectDashboard } from "../../../lib/projects/dashboardApi";
+import { failureText } from "../../../lib/projects/failureText";
 import { onTimeEntriesChanged } from "../../../lib/timeEntriesSignal";
 
 export interface DashboardState {
@@ -53,7 +54,7 @@ export function useProjectDashboard(projectId: string, smartsheetOn: boolean): D
       (failure: unknown) => {
         if (!current()) return;
         if (failure instanceof ApiError && failure.status === 404) setNotFound(true);
-        else setError(failure instanceof Error && failure.message ? failure.message : LOAD_FAILED);
+        else setError(failureText(failure, LOAD_FAILED));
       },
     );
   }, [projectId, smartsheetOn]);
