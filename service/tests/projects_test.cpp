@@ -290,6 +290,17 @@ TEST_F(ProjectsTest, NewCallsRefuseMembersAndOtherOrganisations) {
   json foreignClient = {{"project", {{"client_id", newUuid()}, {"name", "P"}, {"type", "tm"}, {"bill_by", "none"}}}};
   EXPECT_EQ(call("POST", "/api/projects/manual", foreignClient, admin_).status, 404);
   EXPECT_EQ(call("POST", "/api/projects/manual", validBody(), member_).status, 403);
+
+  // Phases and clients made by name need their switches.
+  const Counts before = counts();
+  for (const char* feature : {"project_phases", "clients"}) {
+    ASSERT_EQ(call("PATCH", "/api/orgs/me/features", json{{"features", {{feature, false}}}}, admin_).status, 200);
+    auto off = call("POST", "/api/projects/manual", validBody(), admin_);
+    EXPECT_EQ(off.status, 403) << feature << ": " << off.raw.body;
+    EXPECT_EQ(off.body["code"], "FEATURE_DISABLED") << feature;
+    ASSERT_EQ(call("PATCH", "/api/orgs/me/features", json{{"features", {{feature, true}}}}, admin_).status, 200);
+  }
+  EXPECT_EQ(counts(), before);
   EXPECT_EQ(call("POST", "/api/clients", json{{"name", "Nope"}}, member_).status, 403);
 }
 

@@ -248,5 +248,44 @@ TEST_F(EngineText, ANulCharacterIsRefusedAsBadInput) {
   EXPECT_EQ(done.status, 303) << done.raw.body;
 }
 
+// Projects made before commercial scopes existed get them from the
+// migration's data step: a root whose first terms copy the project's
+// pricing for all of its time, and an inheriting scope per attached phase.
+// Running it again adds nothing.
+TEST_F(ServiceTest, ExistingClientProjectsGetTheirCommercialScopes) {
+  Project fixedFee;
+  store_->write([&](Tx& tx) {
+    const Client client{newUuid(), w_.orgA, "Acme", "EUR"};
+    tx.work().insertClient(client);
+    fixedFee.id = newUuid();
+    fixedFee.orgId = w_.orgA;
+    fixedFee.clientId = client.id;
+    fixedFee.name = "Fixed";
+    fixedFee.type = "fixed";
+    fixedFee.billBy = "none";
+    tx.work().insertProject(fixedFee);
+    tx.work().attachPhase(fixedFee.id, w_.phase.id, 0);
+    tx.work().attachPhase(fixedFee.id, w_.detachedPhase.id, 1);
+  });
+  const auto raw = openRaw(*db_);
+  for (int run = 0; run < 2; ++run)
+    raw->transact(sql::TxKind::Write, [](sql::Connection& c) { backfillCommercialScopes(c); });
+
+  const std::string admin = signIn(w_.admin).access;
+  const auto scopes = call("GET", "/api/projects/" + fixedFee.id + "/commercial-scopes", "", admin).body;
+  ASSERT_EQ(scopes.size(), 3u) << scopes.dump();
+  EXPECT_EQ(scopes[0]["scopeKind"], "project_root");
+  EXPECT_EQ(scopes[0]["setupState"], "missing_fee") << "a fixed fee without an amount";
+  EXPECT_EQ(scopes[0]["effectiveTerms"]["pricingModel"], "fixed_fee");
+  EXPECT_EQ(scopes[0]["effectiveTerms"]["version"], 1);
+  EXPECT_EQ(scopes[0]["effectiveTerms"]["effectiveFrom"], formatInstant(0));
+  EXPECT_EQ(scopes[1]["name"], "Build");
+  EXPECT_EQ(scopes[1]["inheritsTerms"], true);
+  EXPECT_EQ(scopes[1]["setupState"], "missing_fee") << "an inheriting phase reads the root's terms";
+  EXPECT_EQ(scopes[2]["name"], "Launch");
+  EXPECT_EQ(call("GET", "/api/projects/" + w_.project.id + "/commercial-scopes", "", admin).body, json::array())
+      << "a project without a client has no scopes";
+}
+
 }  // namespace
 }  // namespace velmora::testing

@@ -56,7 +56,8 @@ http::Response budgetStatus(Ctx& ctx) {
 
 }  // namespace
 
-json budgetStatusJson(Tx& tx, const Project& project, DayNumber on, Millis now, bool showMoney) {
+json budgetStatusJson(Tx& tx, const Project& project, DayNumber on, Millis now, bool showMoney,
+                      const std::vector<TimeEntry>* projectEntries) {
   const auto& orgId = project.orgId;
   const auto assignments = tx.work().taskAssignments(orgId, project.id);
   std::map<std::string, Task> tasks;
@@ -65,13 +66,22 @@ json budgetStatusJson(Tx& tx, const Project& project, DayNumber on, Millis now, 
   for (auto& u : tx.work().userAssignments(orgId, project.id))
     if (u.isActive) people[u.userId] = u;
   const auto [from, to] = budgetWindow(project, on);
-  EntryFilter filter;
-  filter.orgId = orgId;
-  filter.projectId = project.id;
-  filter.from = from;
-  filter.to = to;
-  const auto entries = tx.time().entries(filter);
-  const BudgetStatus status = computeBudgetStatus({project, assignments, tasks, people, entries, now});
+  std::vector<TimeEntry> loaded;
+  const std::vector<TimeEntry>* entries = projectEntries;
+  if (!entries) {
+    EntryFilter filter;
+    filter.orgId = orgId;
+    filter.projectId = project.id;
+    filter.from = from;
+    filter.to = to;
+    loaded = tx.time().entries(filter);
+    entries = &loaded;
+  } else if (from || to) {
+    for (const auto& e : *projectEntries)
+      if ((!from || e.spentDate >= *from) && (!to || e.spentDate <= *to)) loaded.push_back(e);
+    entries = &loaded;
+  }
+  const BudgetStatus status = computeBudgetStatus({project, assignments, tasks, people, *entries, now});
   json lines = json::array();
   for (const auto& l : status.assignments) lines.push_back(budgetLineJson(l, showMoney));
   return {{"budgetBy", status.budgetBy},

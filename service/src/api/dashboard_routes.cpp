@@ -3,6 +3,7 @@
 // member of the organisation may read it; money goes only to those who may
 // see the project's money (null for the others).
 #include <set>
+#include <unordered_map>
 
 #include "api/budget_report.h"
 #include "api/commercial_report.h"
@@ -23,17 +24,18 @@ constexpr DayNumber kLastDays = 7;
 json smartsheetPart() { return {{"discoveredFromSmartsheet", false}, {"links", json::array()}}; }
 
 struct Names {
-  std::map<std::string, std::string> users, tasks, phases;
-  std::map<std::string, const WorkItem*> workItems;
+  std::unordered_map<std::string, std::string> users, tasks, phases;
+  std::unordered_map<std::string, const WorkItem*> workItems;
 };
 
 void writeHistogram(std::string& out, const std::vector<TimeBucket>& buckets, const std::vector<TimeEntry>& entries,
                     const Names& names, Millis now) {
-  const auto nameIn = [](const std::map<std::string, std::string>& m, const OptString& id) -> OptString {
+  const auto nameIn = [](const std::unordered_map<std::string, std::string>& m, const OptString& id) -> OptString {
     if (!id) return std::nullopt;
     const auto it = m.find(*id);
     return it == m.end() ? std::nullopt : OptString(it->second);
   };
+  out.reserve(buckets.size() * 128 + entries.size() * 400);
   JsonWriter w(out);
   w.beginArray();
   for (const auto& b : buckets) {
@@ -95,10 +97,7 @@ http::Response dashboard(Ctx& ctx) {
     EntryFilter filter;
     filter.orgId = org.id;
     filter.projectId = id;
-    auto entries = tx.time().entries(filter);
-    std::sort(entries.begin(), entries.end(), [](const TimeEntry& a, const TimeEntry& b) {
-      return a.spentDate != b.spentDate ? a.spentDate < b.spentDate : a.id < b.id;
-    });
+    const auto entries = tx.time().entries(filter);  // in date order
 
     Names names;
     std::map<std::string, Person> people;
@@ -255,7 +254,7 @@ http::Response dashboard(Ctx& ctx) {
                {"uninvoicedMinor", moneyOrNull(0)},
                {"count", 0},
                {"currency", currency}}},
-             {"budgetStatus", budgetStatusJson(tx, *project, today, ctx.now, money)},
+             {"budgetStatus", budgetStatusJson(tx, *project, today, ctx.now, money, &entries)},
              {"invoices", json::array()},
              {"members", members},
              {"phases", phases},
@@ -267,6 +266,7 @@ http::Response dashboard(Ctx& ctx) {
   // a JSON tree.
   std::string body = reply.dump(-1, ' ', false, json::error_handler_t::replace);
   body.pop_back();
+  body.reserve(body.size() + histogram.size() + 16);
   body += ",\"histogram\":";
   body += histogram;
   body += '}';

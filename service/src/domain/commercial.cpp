@@ -38,18 +38,23 @@ std::string setupStateOf(const CommercialTerms* terms) {
 }
 
 ScopeBook::ScopeBook(std::vector<CommercialScope> scopes, std::vector<CommercialTerms> terms, std::string timezone)
-    : scopes_(std::move(scopes)), timezone_(std::move(timezone)) {
-  for (auto& t : terms) terms_[t.scopeId].push_back(std::move(t));
+    : scopes_(std::move(scopes)) {
+  // Pricing a dashboard's worth of entries asks for these per entry:
+  // effective days and phase lookups are worked out once.
+  for (auto& t : terms) {
+    std::string day = formatDate(localDateIn(timezone, t.effectiveFrom));
+    terms_[t.scopeId].push_back({std::move(t), std::move(day)});
+  }
   for (auto& [id, versions] : terms_)
     std::sort(versions.begin(), versions.end(),
-              [](const CommercialTerms& a, const CommercialTerms& b) { return a.version < b.version; });
+              [](const Version& a, const Version& b) { return a.terms.version < b.terms.version; });
+  for (std::size_t i = 0; i < scopes_.size(); ++i) {
+    if (scopes_[i].phaseId) byPhase_.emplace(*scopes_[i].phaseId, i);
+    else if (!root_) root_ = i;
+  }
 }
 
-const CommercialScope* ScopeBook::root() const {
-  for (const auto& s : scopes_)
-    if (!s.phaseId) return &s;
-  return nullptr;
-}
+const CommercialScope* ScopeBook::root() const { return root_ ? &scopes_[*root_] : nullptr; }
 
 const CommercialScope* ScopeBook::byId(const std::string& id) const {
   for (const auto& s : scopes_)
@@ -58,14 +63,12 @@ const CommercialScope* ScopeBook::byId(const std::string& id) const {
 }
 
 const CommercialScope* ScopeBook::ofPhase(const std::string& phaseId) const {
-  for (const auto& s : scopes_)
-    if (s.phaseId == phaseId) return &s;
-  return nullptr;
+  const auto it = byPhase_.find(phaseId);
+  return it == byPhase_.end() ? nullptr : &scopes_[it->second];
 }
 
 const CommercialScope* ScopeBook::owner(const CommercialScope& s) const {
-  if (s.inherits && s.phaseId)
-    if (const auto* r = root()) return r;
+  if (s.inherits && s.phaseId && root_) return root();
   return &s;
 }
 
@@ -78,15 +81,15 @@ const CommercialScope* ScopeBook::scopeOfEntry(const TimeEntry& e) const {
 const CommercialTerms* ScopeBook::latestTerms(const CommercialScope& s) const {
   const auto it = terms_.find(owner(s)->id);
   if (it == terms_.end() || it->second.empty()) return nullptr;
-  return &it->second.back();
+  return &it->second.back().terms;
 }
 
 const CommercialTerms* ScopeBook::termsOn(const CommercialScope& s, const std::string& date) const {
   const auto it = terms_.find(owner(s)->id);
   if (it == terms_.end()) return nullptr;
   const CommercialTerms* found = nullptr;
-  for (const auto& t : it->second)
-    if (formatDate(localDateIn(timezone_, t.effectiveFrom)) <= date) found = &t;
+  for (const auto& v : it->second)
+    if (v.effectiveDay <= date) found = &v.terms;
   return found;
 }
 

@@ -43,9 +43,14 @@ class ScopeBook {
   const CommercialTerms* termsOn(const CommercialScope& s, const std::string& date) const;
 
  private:
+  struct Version {
+    CommercialTerms terms;
+    std::string effectiveDay;  // in the organisation's zone
+  };
   std::vector<CommercialScope> scopes_;
-  std::map<std::string, std::vector<CommercialTerms>> terms_;  // by scope, oldest first
-  std::string timezone_;
+  std::map<std::string, std::vector<Version>> terms_;  // by scope, oldest first
+  std::map<std::string, std::size_t> byPhase_;         // phase id -> position in scopes_
+  std::optional<std::size_t> root_;  // positions, so a copied book stays whole
 };
 
 // What rates an entry may be charged at besides its scope's own rate.

@@ -41,7 +41,8 @@ void giveClientProjectsScopes(sql::Connection& db) {
   std::vector<Project> projects;
   {
     auto q = db.query("SELECT id, org_id, client_id, name, type, bill_by, hourly_rate_minor, fee_minor, "
-                      "currency_override FROM projects WHERE client_id IS NOT NULL ORDER BY id");
+                      "currency_override FROM projects p WHERE client_id IS NOT NULL AND NOT EXISTS "
+                      "(SELECT 1 FROM commercial_scopes s WHERE s.project_id = p.id) ORDER BY id");
     while (q.step()) {
       Project p;
       p.id = q.text(0); p.orgId = q.text(1); p.clientId = q.optText(2); p.name = q.text(3);
@@ -446,6 +447,8 @@ CREATE INDEX user_assignments_user ON user_assignments(org_id, user_id);
 }
 
 }  // namespace
+
+void backfillCommercialScopes(sql::Connection& db) { giveClientProjectsScopes(db); }
 
 int latestSchemaVersion() { return static_cast<int>(migrations().size()); }
 

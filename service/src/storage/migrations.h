@@ -7,4 +7,8 @@ namespace velmora {
 // migrate once. Answers the version reached.
 int migrate(sql::Database& db);
 int latestSchemaVersion();
+// The data step of the migration that introduced commercial scopes: every
+// client project without a root scope gets its scopes. Run once by migrate();
+// named here so its result can be checked on a database of any age.
+void backfillCommercialScopes(sql::Connection& db);
 }  // namespace velmora
