@@ -265,7 +265,6 @@ bool seedDemoWorkspace(Store& store, Millis now) {
     // console must never reveal.
     tx.parameters().putParameter({"/orvane/auth/self-serve-signup-enabled", "false", "String"});
     tx.parameters().putParameter({"/orvane/integrations/harvest/client-secret", randomToken(), "SecureString"});
-    tx.parameters().putParameter({"/orvane/support/contact-email", "support@demo.velmora.test", "String"});
   });
   return seeded;
 }
