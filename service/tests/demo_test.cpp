@@ -71,6 +71,17 @@ TEST(DemoWorkspace, SeedsOnceWithPeopleWorkAndTwoWeeksOfTime) {
       }
       EXPECT_EQ(clientProjects, 2u);
       EXPECT_EQ(budgets, 1u);
+      // The People page has rates to show; the console has sign-up closed
+      // and one secret it must mask.
+      for (const auto& m : tx.people().members(orgId, "active")) {
+        EXPECT_TRUE(m.terms.defaultBillableRateMinor) << m.user.email;
+        EXPECT_EQ(tx.costRates().costRates(orgId, m.user.id).size(), 1u) << m.user.email;
+      }
+      const auto parameters = tx.parameters().parameters();
+      ASSERT_EQ(parameters.size(), 2u);
+      EXPECT_EQ(parameters[0].name, "/orvane/auth/self-serve-signup-enabled");
+      EXPECT_EQ(parameters[0].value, "false");
+      EXPECT_EQ(parameters[1].type, "SecureString");
     });
   }
   std::filesystem::remove_all(dir);

@@ -74,6 +74,9 @@ App::App(Store& store, AppConfig config) : store_(store), config_(std::move(conf
   addClientRoutes(routes_);
   addCommercialScopeRoutes(routes_);
   addDashboardRoutes(routes_);
+  addMemberRoutes(routes_);
+  addOnboardingRoutes(routes_);
+  addPlatformRoutes(routes_);
   // A misspelt row would leave its route open whatever the switch says.
   for (const auto& r : featureRoutes()) {
     if (!isKnownFeature(r.feature))

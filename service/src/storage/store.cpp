@@ -6,10 +6,12 @@
 #include "storage/approvals/sql_approval_repo.h"
 #include "storage/clients/sql_client_repo.h"
 #include "storage/commercial/sql_commercial_repo.h"
+#include "storage/cost_rates/sql_cost_rate_repo.h"
 #include "storage/favourites/sql_favourite_repo.h"
 #include "storage/jobs/sql_job_repo.h"
 #include "storage/migrations.h"
 #include "storage/orgs/sql_org_repo.h"
+#include "storage/parameters/sql_parameter_repo.h"
 #include "storage/people/sql_people_repo.h"
 #include "storage/projects/sql_project_repo.h"
 #include "storage/replies/sql_reply_repo.h"
@@ -24,7 +26,8 @@ namespace velmora {
 struct Tx::Repos {
   explicit Repos(sql::Connection& db)
       : orgs(db), people(db), sessions(db), work(db), time(db), approvals(db), replies(db), favourites(db),
-        targets(db), jobs(db), clients(db), projects(db), allocations(db), commercial(db) {}
+        targets(db), jobs(db), clients(db), projects(db), allocations(db), commercial(db), costRates(db),
+        parameters(db) {}
   SqlOrgRepo orgs;
   SqlPeopleRepo people;
   SqlSessionRepo sessions;
@@ -39,6 +42,8 @@ struct Tx::Repos {
   SqlProjectRepo projects;
   SqlAllocationRepo allocations;
   SqlCommercialRepo commercial;
+  SqlCostRateRepo costRates;
+  SqlParameterRepo parameters;
 };
 
 Tx::Tx(sql::Connection& db) : repos_(std::make_unique<Repos>(db)) {}
@@ -59,6 +64,8 @@ ClientRepo& Tx::clients() { return repos_->clients; }
 ProjectRepo& Tx::projects() { return repos_->projects; }
 AllocationRepo& Tx::allocations() { return repos_->allocations; }
 CommercialRepo& Tx::commercial() { return repos_->commercial; }
+CostRateRepo& Tx::costRates() { return repos_->costRates; }
+ParameterRepo& Tx::parameters() { return repos_->parameters; }
 
 Store::Store(std::unique_ptr<sql::Database> db) : db_(std::move(db)) { migrate(*db_); }
 Store::~Store() = default;

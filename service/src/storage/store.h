@@ -12,9 +12,11 @@
 #include "storage/approvals/approval_repo.h"
 #include "storage/clients/client_repo.h"
 #include "storage/commercial/commercial_repo.h"
+#include "storage/cost_rates/cost_rate_repo.h"
 #include "storage/favourites/favourite_repo.h"
 #include "storage/jobs/job_repo.h"
 #include "storage/orgs/org_repo.h"
+#include "storage/parameters/parameter_repo.h"
 #include "storage/people/people_repo.h"
 #include "storage/projects/project_repo.h"
 #include "storage/replies/reply_repo.h"
@@ -46,6 +48,9 @@ class Tx {
   ProjectRepo& projects();
   AllocationRepo& allocations();
   CommercialRepo& commercial();
+
+  CostRateRepo& costRates();
+  ParameterRepo& parameters();
 
   // Whether this unit of work enqueued a new job.
   bool enqueuedJobs() const;
