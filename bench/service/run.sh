@@ -242,6 +242,8 @@ timer_pairs() {
 # ---- the soak
 
 if [ -n "$soak" ]; then
+  # Access tokens last 15 minutes and the timer driver does not renew them.
+  [ "$soak" -le 840 ] || { echo "bench: a soak longer than 840 s would outlive its access tokens" >&2; exit 2; }
   seed "$work/soak.db"
   start_services "$work/soak.db" 1
   sign_in_everyone
