@@ -21,3 +21,10 @@ pss_tree() {
 median() {
   printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {if (NR % 2) print a[(NR+1)/2]; else print int((a[NR/2]+a[NR/2+1])/2)}'
 }
+
+# private_kb PID: the memory only PID holds (Private_Clean + Private_Dirty from
+# smaps_rollup), in KiB: its heap and stacks, not the shared libraries or the
+# page cache of files it reads.
+private_kb() {
+  awk '/^Private_(Clean|Dirty):/ {t += $2} END {print t + 0}' "/proc/$1/smaps_rollup" 2>/dev/null
+}

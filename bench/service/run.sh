@@ -1,75 +1,127 @@
 #!/usr/bin/env bash
-# Service benchmark. Against a database of 100 000 entries and with 64
-# keep-alive connections for 30 s each:
-#   1. nginx serving a static JSON file as large as the week's reply (the
-#      ceiling on this machine);
-#   2. an authenticated GET of one person's week of entries;
-#   3. timer start/stop pairs, one person per connection.
-# Prints requests per second, p50/p99 latency, errors and the Service's
-# memory (resident set at start and end of each run, and its peak), and
-# writes bench/results/service.json.
+# Service benchmark. Every configuration starts from the same data, seeded
+# through the Service's own storage code (velmora-bench-seed): the demo
+# workspace, 64 more people and 100 000 entries over everyone and two years.
+# With 64 keep-alive connections for 30 s each it measures
+#   - nginx serving a static JSON file as large as the week's reply (the
+#     ceiling on this machine);
+#   - an authenticated GET of one person's week of entries;
+#   - timer start/stop pairs, one person per connection;
+# for SQLite with one Service process, PostgreSQL with one, and PostgreSQL
+# with two processes on the same database (half of the connections to each).
+# For each: requests per second, p50/p99 latency, errors, CPU time per request
+# of the Service processes plus the database server's (from /proc, so it
+# holds up on a busy machine, unlike throughput and latency), the ratio to
+# nginx, and the load average. Writes bench/results/service.json.
 #   bench/service/run.sh [--duration SECONDS]
+# The memory soak instead: timer pairs on SQLite for SECONDS (default 600),
+# sampling the Service's private memory every 10 s; writes
+# bench/results/service-soak.json.
+#   bench/service/run.sh --soak [SECONDS]
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
 service="$build/service/velmora-service"
+seeder="$build/service/velmora-bench-seed"
+# shellcheck source=../lib/pss.sh
+. "$root/bench/lib/pss.sh"
 duration=30
+soak=""
 connections=64
 entries=100000
-[ "${1:-}" = "--duration" ] && duration="$2"
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --duration) duration="$2"; shift 2 ;;
+    --soak)
+      soak=600
+      if [[ "${2:-}" =~ ^[0-9]+$ ]]; then soak="$2"; shift; fi
+      shift ;;
+    *) echo "usage: $0 [--duration SECONDS] | --soak [SECONDS]" >&2; exit 2 ;;
+  esac
+done
 
-for tool in wrk nginx sqlite3 curl g++; do
+for tool in wrk nginx curl g++ python3; do
   command -v "$tool" >/dev/null || { echo "bench: $tool is missing (scripts/install-deps.sh installs it)" >&2; exit 1; }
 done
-[ -x "$service" ] || { echo "bench: build the Service first ($service)" >&2; exit 1; }
+[ -x "$service" ] && [ -x "$seeder" ] || { echo "bench: build the Service first ($service, $seeder)" >&2; exit 1; }
 
 work="$(mktemp -d -t velmora-bench.XXXXXX)"
-service_pid=""
+service_pids=()
 nginx_pid=""
+pg_dir=""
 cleanup() {
-  [ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null || true
+  local p
+  for p in "${service_pids[@]}"; do kill "$p" 2>/dev/null || true; done
   [ -n "$nginx_pid" ] && kill "$nginx_pid" 2>/dev/null || true
   wait 2>/dev/null || true
+  [ -n "$pg_dir" ] && "$root/scripts/postgres-test-cluster.sh" stop "$pg_dir" || true
   [ -n "${VELMORA_BENCH_KEEP:-}" ] && echo "bench: kept $work" || rm -rf "$work"
 }
 trap cleanup EXIT
 
-port=18787
-nginx_port=18788
-base="http://127.0.0.1:$port"
+free_port() {
+  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()'
+}
+load_average() { cut -d' ' -f1-3 /proc/loadavg; }
+monday="$(date -u -d "$(date -u +%F) -$(( $(date -u +%u) - 1 )) days" +%F)"
+sunday="$(date -u -d "$monday +6 days" +%F)"
+week_path="/api/time-entries?from=$monday&to=$sunday"
+g++ -O2 -std=c++20 -o "$work/timer_pairs" "$here/timer_pairs.cpp" -lcpp-httplib -lpthread
 
-"$service" --listen "127.0.0.1:$port" --db "$work/service.db" --demo --dev-sign-in --quiet >"$work/service.log" 2>&1 &
-service_pid=$!
-deadline=$((SECONDS + 20))
-until curl -fsS -o /dev/null "$base/api/auth/availability" 2>/dev/null; do
-  [ $SECONDS -lt $deadline ] || { echo "bench: the Service did not start" >&2; cat "$work/service.log" >&2; exit 1; }
-  sleep 0.2
-done
+# ---- databases and Service processes
 
-# Sixty-four more people (one per connection of the timer run), then 100 000 entries spread over everyone and two years.
-sqlite3 "$work/service.db" >/dev/null <<'SQL'
-PRAGMA busy_timeout = 10000;
-CREATE TEMP TABLE n(i INTEGER PRIMARY KEY);
-WITH RECURSIVE c(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM c WHERE i < 99999) INSERT INTO n SELECT i FROM c;
-INSERT INTO users (id, email, name)
-  SELECT lower(substr(h,1,8)||'-'||substr(h,9,4)||'-4'||substr(h,14,3)||'-8'||substr(h,18,3)||'-'||substr(h,21,12)),
-         'bench' || i || '@demo.velmora.test', 'Bench person ' || i
-  FROM (SELECT hex(randomblob(16)) AS h, i FROM n WHERE i < 64);
-INSERT INTO memberships (org_id, user_id, role, has_access_to_all_future_projects)
-  SELECT (SELECT id FROM orgs), id, 'member', 1 FROM users WHERE email LIKE 'bench%';
-CREATE TEMP TABLE people AS SELECT id, row_number() OVER (ORDER BY email) - 1 AS k FROM users;
-INSERT INTO time_entries (id, org_id, user_id, project_id, task_id, spent_date, hours_seconds, notes,
-                          billable, productive, paid, is_running, created_at, updated_at)
-  SELECT lower(substr(h,1,8)||'-'||substr(h,9,4)||'-4'||substr(h,14,3)||'-8'||substr(h,18,3)||'-'||substr(h,21,12)),
-         (SELECT id FROM orgs), p.id, (SELECT id FROM projects WHERE name = 'Website redesign'),
-         (SELECT id FROM tasks WHERE name = 'Client meeting'),
-         date('now', '-' || ((i / 67) % 730) || ' days'), 1800 + (i % 8) * 900, 'Bench entry ' || i,
-         1, 1, 1, 0, CAST(strftime('%s','now') AS INTEGER) * 1000, CAST(strftime('%s','now') AS INTEGER) * 1000
-  FROM (SELECT hex(randomblob(16)) AS h, i FROM n) JOIN people p ON p.k = i % (SELECT count(*) FROM people);
-SQL
-total="$(sqlite3 "$work/service.db" 'SELECT count(*) FROM time_entries')"
+# seed TARGET: fills an empty database; sets project and task (the timers' target).
+seed() {
+  local ids
+  ids="$("$seeder" --db "$1" --people "$connections" --entries "$entries")"
+  read -r project task <<<"$ids"
+}
+
+# A fresh PostgreSQL cluster; sets pg_url and pg_dir.
+start_postgres() {
+  pg_dir="$work/pg"
+  pg_url="$("$root/scripts/postgres-test-cluster.sh" start "$pg_dir")"
+}
+stop_postgres() {
+  "$root/scripts/postgres-test-cluster.sh" stop "$pg_dir"
+  pg_dir=""
+}
+# The database server's processes: the postmaster and its children.
+postgres_pids() {
+  [ -n "$pg_dir" ] || return 0
+  local main
+  main="$(head -n 1 "$pg_dir/data/postmaster.pid")"
+  echo "$main" $(ps -o pid= --ppid "$main")
+}
+
+# start_services DB COUNT: COUNT Service processes on one database; sets
+# ports (space separated), base (the first one's URL) and service_pids.
+start_services() {
+  local db="$1" count="$2" i port
+  ports=""
+  for i in $(seq 1 "$count"); do
+    port="$(free_port)"
+    "$service" --listen "127.0.0.1:$port" --db "$db" --secret-key-file "$work/service.key" \
+      --dev-sign-in --quiet >"$work/service-$port.log" 2>&1 &
+    service_pids+=($!)
+    ports="$ports $port"
+    local deadline=$((SECONDS + 30))
+    until curl -fsS -o /dev/null "http://127.0.0.1:$port/api/auth/availability" 2>/dev/null; do
+      [ $SECONDS -lt $deadline ] || { echo "bench: the Service did not start" >&2; cat "$work/service-$port.log" >&2; exit 1; }
+      sleep 0.2
+    done
+  done
+  ports="${ports# }"
+  base="http://127.0.0.1:${ports%% *}"
+}
+stop_services() {
+  local p
+  for p in "${service_pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${service_pids[@]}"; do while kill -0 "$p" 2>/dev/null; do sleep 0.1; done; done
+  service_pids=()
+}
 
 # access_token EMAIL: signs in through the browser flow and renews once.
 access_token() {
@@ -82,16 +134,161 @@ access_token() {
   curl -fsS -X POST -H "Cookie: $cookie" "$base/api/auth/refresh" |
     sed -n 's/.*"access_token":"\([^"]*\)".*/\1/p'
 }
+# The member's token for the week read, one person per connection for the timers.
+sign_in_everyone() {
+  token="$(access_token member@demo.velmora.test)"
+  [ -n "$token" ] || { echo "bench: sign-in failed" >&2; exit 1; }
+  : >"$work/tokens"
+  local i
+  for i in $(seq 0 $((connections - 1))); do echo "$(access_token "bench$i@demo.velmora.test")" >>"$work/tokens"; done
+}
 
-token="$(access_token member@demo.velmora.test)"
-[ -n "$token" ] || { echo "bench: sign-in failed" >&2; exit 1; }
-monday="$(date -u -d "$(date -u +%F) -$(( $(date -u +%u) - 1 )) days" +%F)"
-sunday="$(date -u -d "$monday +6 days" +%F)"
-week_path="/api/time-entries?from=$monday&to=$sunday"
+# ---- measuring
+
+# CPU time (clock ticks) used so far by the given processes, with what their
+# exited children used: with the machine shared, CPU per request is steadier
+# than requests per second.
+ticks() {
+  local t=0 p
+  for p in "$@"; do
+    [ -r "/proc/$p/stat" ] || continue
+    t=$((t + $(awk '{print $14 + $15 + $16 + $17}' "/proc/$p/stat")))
+  done
+  echo "$t"
+}
+hz="$(getconf CLK_TCK)"
+# us_per_request TICKS REQUESTS
+us_per_request() { awk -v t="$1" -v n="$2" -v hz="$hz" 'BEGIN { printf "%.1f", (n > 0 ? t * 1e6 / hz / n : 0) }'; }
+to_ms() { # wrk latency such as 812.00us, 1.23ms, 2.01s
+  awk -v v="$1" 'BEGIN { n = v + 0; if (v ~ /us$/) n /= 1000; else if (v ~ /ms$/) n = n; else if (v ~ /s$/) n *= 1000; printf "%.2f", n }'
+}
+
+# wrk_start NAME THREADS CONNECTIONS URL [HEADER]: runs wrk in the background;
+# wait_wrk waits for every wrk so started. (Not `jobs`: a subshell lists its
+# parent's jobs too, the Services among them.)
+wrk_pids=()
+wrk_start() {
+  local name="$1" threads="$2" conns="$3" url="$4"
+  if [ -n "${5:-}" ]; then
+    wrk -t"$threads" -c"$conns" -d"${duration}s" --latency -H "$5" "$url" >"$work/$name.wrk" &
+  else
+    wrk -t"$threads" -c"$conns" -d"${duration}s" --latency "$url" >"$work/$name.wrk" &
+  fi
+  wrk_pids+=($!)
+}
+wait_wrk() {
+  local p
+  for p in "${wrk_pids[@]}"; do wait "$p"; done
+  wrk_pids=()
+}
+# wrk_result NAME: "rps p50 p99 errors requests"
+wrk_result() {
+  local f="$work/$1.wrk" non2xx sock
+  non2xx="$(awk '/Non-2xx or 3xx responses:/ {print $NF}' "$f")"
+  sock="$(awk '/Socket errors:/ {gsub(",", ""); print $4 + $6 + $8 + $10}' "$f")"
+  echo "$(awk '/^Requests\/sec:/ {print $2}' "$f")" \
+    "$(to_ms "$(awk '$1 == "50%" {print $2}' "$f")")" \
+    "$(to_ms "$(awk '$1 == "99%" {print $2}' "$f")")" \
+    "$(( ${non2xx:-0} + ${sock:-0} ))" \
+    "$(awk '/requests in/ {print $1}' "$f")"
+}
+
+# Results, one line per run: "config workload rps p50 p99 errors cpu_total cpu_service cpu_db load"
+: >"$work/results"
+declare -A rps p99 cpu
+
+# measure CONFIG WORKLOAD COMMAND...: runs COMMAND (which prints "rps p50 p99
+# errors requests") and charges the CPU time of the Service and database
+# processes to its requests.
+measure() {
+  local config="$1" workload="$2"; shift 2
+  local db_pids s0 d0 r_rps r_p50 r_p99 r_err r_n s_cpu d_cpu total load
+  db_pids="$(postgres_pids)"
+  s0="$(ticks "${service_pids[@]}")"
+  d0="$(ticks $db_pids)"
+  read -r r_rps r_p50 r_p99 r_err r_n < <("$@")
+  load="$(load_average)"
+  s_cpu="$(us_per_request $(( $(ticks "${service_pids[@]}") - s0 )) "$r_n")"
+  # Backends that started during the run count whole, those that ended are in the postmaster's children's time.
+  db_pids="$(printf '%s\n' $db_pids $(postgres_pids) | sort -u)"
+  d_cpu="$(us_per_request $(( $(ticks $db_pids) - d0 )) "$r_n")"
+  total="$(awk -v a="$s_cpu" -v b="$d_cpu" 'BEGIN { printf "%.1f", a + b }')"
+  echo "$config $workload $r_rps $r_p50 $r_p99 $r_err $total $s_cpu $d_cpu $load" >>"$work/results"
+  rps[$config.$workload]="$r_rps"; p99[$config.$workload]="$r_p99"; cpu[$config.$workload]="$total"
+  printf '%-14s %-12s %9s req/s  p50 %6s ms  p99 %6s ms  errors %s  CPU %6s us/request (Service %s + database %s)  load %s\n' \
+    "$config" "$workload" "$r_rps" "$r_p50" "$r_p99" "$r_err" "$total" "$s_cpu" "$d_cpu" "$load"
+}
+
+# The week read: one wrk per Service process, the connections split evenly.
+# With two, throughput and requests add up, p50 is their mean and p99 the
+# larger (both see the same load, so it bounds the merged p99).
+week_read() {
+  local n=0 port name
+  for port in $ports; do n=$((n + 1)); done
+  for port in $ports; do
+    wrk_start "read-$port" $((2 / n > 0 ? 2 / n : 1)) $((connections / n)) "http://127.0.0.1:$port$week_path" \
+      "Authorization: Bearer $token"
+  done
+  wait_wrk
+  for port in $ports; do wrk_result "read-$port"; done |
+    awk '{ r += $1; p50 += $2; if ($3 > p99) p99 = $3; e += $4; n += $5; k++ }
+         END { printf "%.2f %.2f %.2f %d %d\n", r, p50 / k, p99, e, n }'
+}
+
+timer_pairs() {
+  "$work/timer_pairs" "${ports// /,}" "$duration" "$work/tokens" "$project" "$task" "$(date -u +%F)"
+}
+
+# ---- the soak
+
+if [ -n "$soak" ]; then
+  # Access tokens last 15 minutes and the timer driver does not renew them.
+  [ "$soak" -le 840 ] || { echo "bench: a soak longer than 840 s would outlive its access tokens" >&2; exit 2; }
+  seed "$work/soak.db"
+  start_services "$work/soak.db" 1
+  sign_in_everyone
+  pid="${service_pids[0]}"
+  interval=10
+  echo "bench: timer pairs on SQLite for ${soak}s; the Service's private memory every ${interval}s (load $(load_average))"
+  "$work/timer_pairs" "$ports" "$soak" "$work/tokens" "$project" "$task" "$(date -u +%F)" >"$work/soak.out" &
+  driver=$!
+  : >"$work/soak.samples"
+  started=$SECONDS
+  while kill -0 "$driver" 2>/dev/null; do
+    echo "$((SECONDS - started)) $(private_kb "$pid") $(pss_tree "$pid")" >>"$work/soak.samples"
+    tail -n 1 "$work/soak.samples" | awk '{ printf "  %4ds  private %6d KiB  Pss %6d KiB\n", $1, $2, $3 }'
+    sleep "$interval"
+  done
+  wait "$driver"
+  read -r s_rps s_p50 s_p99 s_err s_n <"$work/soak.out"
+  # Levelling off: the growth over the last third of the run against the first third.
+  read -r first_growth last_growth <<<"$(awk '{ t[NR] = $1; m[NR] = $2 } END {
+      a = int(NR / 3); b = NR - a; printf "%d %d\n", m[a + 1] - m[1], m[NR] - m[b] }' "$work/soak.samples")"
+  verdict="$(awk -v f="$first_growth" -v l="$last_growth" 'BEGIN { print (l <= 1024 || l * 4 <= f) ? "levels off" : "still growing" }')"
+  echo "soak: $s_n requests, $s_rps req/s, p99 $s_p99 ms, errors $s_err; private memory grew $first_growth KiB in the first third, $last_growth KiB in the last: $verdict (load $(load_average))"
+  mkdir -p "$root/bench/results"
+  {
+    echo "{"
+    echo "  \"seconds\": $soak, \"requests\": $s_n, \"rps\": $s_rps, \"p99Ms\": $s_p99, \"errors\": $s_err,"
+    echo "  \"growthFirstThirdKiB\": $first_growth, \"growthLastThirdKiB\": $last_growth, \"verdict\": \"$verdict\","
+    echo "  \"samples\": ["
+    awk '{ printf "%s    {\"second\": %d, \"privateKiB\": %d, \"pssKiB\": %d}", (NR > 1 ? ",\n" : ""), $1, $2, $3 } END { print "" }' "$work/soak.samples"
+    echo "  ]"
+    echo "}"
+  } >"$root/bench/results/service-soak.json"
+  exit 0
+fi
+
+# ---- nginx, the ceiling
+
+seed "$work/sqlite.db"
+start_services "$work/sqlite.db" 1
+sign_in_everyone
 curl -fsS -H "Authorization: Bearer $token" "$base$week_path" >"$work/week.json"
 week_bytes="$(wc -c <"$work/week.json")"
-week_count="$(grep -o '"id"' "$work/week.json" | wc -l)"
+week_count="$(grep -o '"spentDate"' "$work/week.json" | wc -l)"
 
+nginx_port="$(free_port)"
 mkdir -p "$work/static" "$work/nginx"
 cp "$work/week.json" "$work/static/week.json"
 # nginx workers run as an unprivileged user: they must be able to read it.
@@ -125,90 +322,75 @@ until curl -fsS -o /dev/null "http://127.0.0.1:$nginx_port/week.json" 2>/dev/nul
   sleep 0.2
 done
 
-# Heap and other private memory; the database file mapped for reading counts
-# in the resident set too, but that is the page cache, shared and reclaimable.
-rss_kb() { awk '/^RssAnon:/ {print $2}' "/proc/$service_pid/status"; }
-hwm_kb() { awk '/^VmHWM:/ {print $2}' "/proc/$service_pid/status"; }
-to_ms() { # wrk latency such as 812.00us, 1.23ms, 2.01s
-  awk -v v="$1" 'BEGIN { n = v + 0; if (v ~ /us$/) n /= 1000; else if (v ~ /ms$/) n = n; else if (v ~ /s$/) n *= 1000; printf "%.2f", n }'
+echo "bench: $entries entries; the week has $week_count entries, $week_bytes bytes; $connections connections, ${duration}s each"
+nginx_static() {
+  wrk_start nginx 2 "$connections" "http://127.0.0.1:$nginx_port/week.json"
+  wait_wrk
+  wrk_result nginx
 }
-
-# CPU time (clock ticks) used so far by the given processes: with the
-# machine shared, CPU per request is steadier than requests per second.
-ticks() { local t=0 p; for p in "$@"; do t=$((t + $(awk '{print $14 + $15}' "/proc/$p/stat"))); done; echo "$t"; }
-hz="$(getconf CLK_TCK)"
-# us_per_request TICKS_BEFORE TICKS_AFTER WRK_NAME
-us_per_request() {
-  local n
-  n="$(awk '/requests in/ {print $1}' "$work/$3.wrk")"
-  awk -v a="$1" -v b="$2" -v n="$n" -v hz="$hz" 'BEGIN { printf "%.1f", (n > 0 ? (b - a) * 1e6 / hz / n : 0) }'
-}
-
-# run_wrk NAME URL [HEADER]: prints "rps p50 p99 errors"
-run_wrk() {
-  local out
-  if [ -n "${3:-}" ]; then
-    out="$(wrk -t2 -c"$connections" -d"${duration}s" --latency -H "$3" "$2")"
-  else
-    out="$(wrk -t2 -c"$connections" -d"${duration}s" --latency "$2")"
-  fi
-  printf '%s\n' "$out" >"$work/$1.wrk"
-  local rps p50 p99 non2xx sock
-  rps="$(awk '/^Requests\/sec:/ {print $2}' <<<"$out")"
-  p50="$(to_ms "$(awk '$1 == "50%" {print $2}' <<<"$out")")"
-  p99="$(to_ms "$(awk '$1 == "99%" {print $2}' <<<"$out")")"
-  non2xx="$(awk '/Non-2xx or 3xx responses:/ {print $NF}' <<<"$out")"
-  sock="$(awk '/Socket errors:/ {gsub(",", ""); print $4 + $6 + $8 + $10}' <<<"$out")"
-  echo "$rps $p50 $p99 $(( ${non2xx:-0} + ${sock:-0} ))"
-}
-
-echo "bench: $total entries; the week has $week_count entries, $week_bytes bytes; $connections connections, ${duration}s each"
-
 nginx_workers="$(ps -o pid= --ppid "$nginx_pid" | tr '\n' ' ')"
-t0="$(ticks $nginx_workers)"
-read -r n_rps n_p50 n_p99 n_err < <(run_wrk nginx "http://127.0.0.1:$nginx_port/week.json")
-n_cpu="$(us_per_request "$t0" "$(ticks $nginx_workers)" nginx)"
-echo "nginx static:      $n_rps req/s  p50 ${n_p50} ms  p99 ${n_p99} ms  errors $n_err  CPU ${n_cpu} us/request"
+saved_pids=("${service_pids[@]}")
+service_pids=($nginx_workers)
+measure nginx static nginx_static
+service_pids=("${saved_pids[@]}")
+kill "$nginx_pid"; wait "$nginx_pid" 2>/dev/null || true; nginx_pid=""
 
-rss_read_start="$(rss_kb)"
-t0="$(ticks "$service_pid")"
-read -r r_rps r_p50 r_p99 r_err < <(run_wrk read "$base$week_path" "Authorization: Bearer $token")
-r_cpu="$(us_per_request "$t0" "$(ticks "$service_pid")" read)"
-rss_read_end="$(rss_kb)"
-ratio="$(awk -v a="$r_rps" -v b="$n_rps" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')"
-cpu_ratio="$(awk -v a="$r_cpu" -v b="$n_cpu" 'BEGIN { printf "%.2f", (a > 0 ? b / a : 0) }')"
-echo "service week read: $r_rps req/s  p50 ${r_p50} ms  p99 ${r_p99} ms  errors $r_err  (${ratio}x nginx)  CPU ${r_cpu} us/request (${cpu_ratio}x nginx's efficiency)  private RSS ${rss_read_start} -> ${rss_read_end} KiB"
+# ---- the Service: SQLite, PostgreSQL, PostgreSQL with two processes
 
-# One person per connection for the timer pairs.
-: >"$work/tokens"
-for i in $(seq 0 $((connections - 1))); do echo "$(access_token "bench$i@demo.velmora.test")" >>"$work/tokens"; done
-project="$(sqlite3 "$work/service.db" "SELECT id FROM projects WHERE name = 'Website redesign'")"
-task="$(sqlite3 "$work/service.db" "SELECT id FROM tasks WHERE name = 'Client meeting'")"
-g++ -O2 -std=c++20 -o "$work/timer_pairs" "$here/timer_pairs.cpp" -lcpp-httplib -lpthread
-rss_timer_start="$(rss_kb)"
-read -r t_rps t_p50 t_p99 t_err t_total < <("$work/timer_pairs" "$port" "$duration" "$work/tokens" "$project" "$task" "$(date -u +%F)")
-rss_timer_end="$(rss_kb)"
-peak="$(hwm_kb)"
-echo "service timer pairs: $t_rps req/s  p50 ${t_p50} ms  p99 ${t_p99} ms  errors $t_err  private RSS ${rss_timer_start} -> ${rss_timer_end} KiB"
-echo "service peak resident set (with the mapped database): $peak KiB"
+memory_line() { echo "  private memory of the Service: $1 -> $(private_kb "${service_pids[0]}") KiB"; }
+mem0="$(private_kb "${service_pids[0]}")"
+measure sqlite-1 week-read week_read
+measure sqlite-1 timer-pairs timer_pairs
+memory_line "$mem0"
+stop_services
 
-goal_ok="$(awk -v r="$ratio" -v p="$r_p99" -v e="$r_err" 'BEGIN { print (r >= 0.3 && p < 10 && e == 0) ? "met" : "not met" }')"
-echo "goal (read >= 0.3x nginx, p99 < 10 ms, no errors): $goal_ok (load average now: $(cut -d' ' -f1-3 /proc/loadavg))"
+for count in 1 2; do
+  start_postgres
+  seed "$pg_url"
+  start_services "$pg_url" "$count"
+  sign_in_everyone
+  mem0="$(private_kb "${service_pids[0]}")"
+  measure "postgres-$count" week-read week_read
+  measure "postgres-$count" timer-pairs timer_pairs
+  memory_line "$mem0"
+  stop_services
+  stop_postgres
+done
+
+# ---- goals
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
+judge() { awk "BEGIN { print ($1) ? \"met\" : \"not met\" }"; }
+read_ratio="$(ratio "${rps[sqlite-1.week-read]}" "${rps[nginx.static]}")"
+echo
+echo "ratios to nginx (throughput; CPU per request, nginx ${cpu[nginx.static]} us):"
+for key in sqlite-1.week-read sqlite-1.timer-pairs postgres-1.week-read postgres-1.timer-pairs postgres-2.week-read postgres-2.timer-pairs; do
+  printf '  %-24s %sx throughput, %sx CPU per request\n' "$key" "$(ratio "${rps[$key]}" "${rps[nginx.static]}")" \
+    "$(ratio "${cpu[$key]}" "${cpu[nginx.static]}")"
+done
+echo "goals (load average now $(load_average)):"
+g1="$(judge "$read_ratio >= 0.5 && ${p99[sqlite-1.week-read]} < 5")"
+echo "  SQLite week read >= 0.5x nginx, p99 < 5 ms: $g1 (${read_ratio}x, p99 ${p99[sqlite-1.week-read]} ms)"
+goals="\"sqliteWeekRead\": \"$g1\""
+for w in week-read timer-pairs; do
+  c="$(ratio "${cpu[postgres-1.$w]}" "${cpu[sqlite-1.$w]}")"
+  t="$(ratio "${rps[postgres-2.$w]}" "${rps[postgres-1.$w]}")"
+  g2="$(judge "$c <= 2")"
+  g3="$(judge "$t >= 0.9")"
+  g4="$(judge "${p99[postgres-1.$w]} < 20 && ${p99[postgres-2.$w]} < 20")"
+  echo "  $w: PostgreSQL CPU per request <= 2x SQLite's: $g2 (${c}x); two processes >= 0.9x one: $g3 (${t}x); p99 < 20 ms: $g4 (${p99[postgres-1.$w]}, ${p99[postgres-2.$w]} ms)"
+  goals="$goals, \"$w\": {\"postgresCpuRatio\": $c, \"postgresCpu\": \"$g2\", \"twoProcessRatio\": $t, \"twoProcesses\": \"$g3\", \"postgresP99\": \"$g4\"}"
+done
 
 mkdir -p "$root/bench/results"
-cat >"$root/bench/results/service.json" <<JSON
 {
-  "entries": $total,
-  "connections": $connections,
-  "durationSeconds": $duration,
-  "weekReply": { "entries": $week_count, "bytes": $week_bytes },
-  "nginxStatic": { "rps": $n_rps, "p50Ms": $n_p50, "p99Ms": $n_p99, "errors": $n_err, "cpuUsPerRequest": $n_cpu },
-  "weekRead": { "rps": $r_rps, "p50Ms": $r_p50, "p99Ms": $r_p99, "errors": $r_err, "ratioToNginx": $ratio,
-                "cpuUsPerRequest": $r_cpu, "cpuEfficiencyRatio": $cpu_ratio,
-                "privateRssStartKiB": $rss_read_start, "privateRssEndKiB": $rss_read_end },
-  "timerPairs": { "rps": $t_rps, "p50Ms": $t_p50, "p99Ms": $t_p99, "errors": $t_err, "requests": $t_total,
-                  "privateRssStartKiB": $rss_timer_start, "privateRssEndKiB": $rss_timer_end },
-  "peakRssKiB": $peak,
-  "goal": "$goal_ok"
-}
-JSON
+  echo "{"
+  echo "  \"entries\": $entries, \"connections\": $connections, \"durationSeconds\": $duration,"
+  echo "  \"weekReply\": { \"entries\": $week_count, \"bytes\": $week_bytes },"
+  echo "  \"runs\": ["
+  awk '{ printf "%s    {\"config\": \"%s\", \"workload\": \"%s\", \"rps\": %s, \"p50Ms\": %s, \"p99Ms\": %s, \"errors\": %s, \"cpuUsPerRequest\": %s, \"serviceCpuUs\": %s, \"databaseCpuUs\": %s, \"loadAverage\": \"%s %s %s\"}",
+         (NR > 1 ? ",\n" : ""), $1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12 } END { print "" }' "$work/results"
+  echo "  ],"
+  echo "  \"goals\": { $goals }"
+  echo "}"
+} >"$root/bench/results/service.json"

@@ -1,7 +1,9 @@
 // Timer start/stop pairs from many keep-alive connections at once, one person
-// per connection (a person has one timer). Prints requests per second, p50
-// and p99 latency in milliseconds, and the number of failed requests.
-//   timer_pairs PORT SECONDS TOKENS_FILE PROJECT_ID TASK_ID DATE
+// per connection (a person has one timer). With several ports (one per
+// Service process on a shared database) the connections are dealt out among
+// them in turn. Prints requests per second, p50 and p99 latency in
+// milliseconds, the number of failed requests and the number of requests.
+//   timer_pairs PORT[,PORT...] SECONDS TOKENS_FILE PROJECT_ID TASK_ID DATE
 #include <httplib.h>
 
 #include <algorithm>
@@ -16,10 +18,15 @@
 
 int main(int argc, char** argv) {
   if (argc != 7) {
-    std::fprintf(stderr, "usage: timer_pairs PORT SECONDS TOKENS_FILE PROJECT_ID TASK_ID DATE\n");
+    std::fprintf(stderr, "usage: timer_pairs PORT[,PORT...] SECONDS TOKENS_FILE PROJECT_ID TASK_ID DATE\n");
     return 2;
   }
-  const int port = std::stoi(argv[1]);
+  std::vector<int> ports;
+  for (std::string list = argv[1]; !list.empty();) {
+    const auto comma = list.find(',');
+    ports.push_back(std::stoi(list.substr(0, comma)));
+    list = comma == std::string::npos ? "" : list.substr(comma + 1);
+  }
   const int seconds = std::stoi(argv[2]);
   std::vector<std::string> tokens;
   std::ifstream in(argv[3]);
@@ -34,8 +41,8 @@ int main(int argc, char** argv) {
   std::mutex lock;
   std::vector<double> latencies;
   std::vector<std::thread> workers;
-  for (const auto& token : tokens) {
-    workers.emplace_back([&, token] {
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    workers.emplace_back([&, token = tokens[i], port = ports[i % ports.size()]] {
       httplib::Client c("127.0.0.1", port);
       c.set_keep_alive(true);
       c.set_tcp_nodelay(true);  // headers and body go out as separate writes

@@ -195,6 +195,30 @@ TEST(JsonWriter, EscapesSoThatTextRoundTrips) {
   EXPECT_EQ(parsed["t"], "1970-01-01T00:00:00.000Z");
 }
 
+// Text is checked several bytes at a time: every character that must be
+// escaped is tried at every place within and across those words.
+TEST(JsonWriter, EscapesAtEveryOffset) {
+  const std::string specials[] = {"\"", "\\", "\n", "\t", "\r", std::string(1, '\0'), "\x01", "\x1f"};
+  for (const auto& special : specials)
+    for (std::size_t at = 0; at < 18; ++at) {
+      std::string text = "plain-text-of-eighteen";
+      text.insert(at, special);
+      std::string out;
+      JsonWriter w(out);
+      w.beginObject().field("k", text).field(text, true).endObject();
+      const auto parsed = nlohmann::json::parse(out);
+      EXPECT_EQ(parsed["k"], text) << "offset " << at;
+      EXPECT_EQ(parsed[text], true) << "a key needing escapes, offset " << at;
+    }
+  // Bytes of 0x7f and above and plain punctuation are written as they are.
+  std::string out;
+  JsonWriter(out).value(std::string_view("caf\xc3\xa9 \x7f ~!#$%&'()*+,-./09:;<=>?@[]^_`{|}"));
+  EXPECT_EQ(out, "\"caf\xc3\xa9 \x7f ~!#$%&'()*+,-./09:;<=>?@[]^_`{|}\"");
+  out.clear();
+  JsonWriter(out).beginArray().value("a\"b\\c").instant(Millis{-1}).endArray();
+  EXPECT_EQ(out, R"(["a\"b\\c","1969-12-31T23:59:59.999Z"])");
+}
+
 TEST(SignInPage, EscapesMarkup) {
   EXPECT_EQ(auth::htmlEscape("<a href=\"x\">'&'</a>"), "&lt;a href=&quot;x&quot;&gt;&#39;&amp;&#39;&lt;/a&gt;");
 }

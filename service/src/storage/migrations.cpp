@@ -464,6 +464,15 @@ CREATE TABLE runtime_parameters (
 UPDATE orgs SET timer_mode = 'duration' WHERE timer_mode = 'timer';
 ALTER TABLE orgs ADD COLUMN onboarding_setup_method TEXT;
 )sql", nullptr},
+      // A person's entries come out of one index in the order the lists show
+      // them (day; timed entries first, by start; then by creation), so a
+      // week's read needs no sort. It extends the (org, user, day) index and
+      // replaces it.
+      {R"sql(
+CREATE INDEX time_entries_user_day_ordered
+  ON time_entries(org_id, user_id, spent_date, (started_time IS NULL), started_time, created_at, id);
+DROP INDEX time_entries_user_day;
+)sql", nullptr},
   };
   return kMigrations;
 }

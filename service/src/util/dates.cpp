@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <mutex>
@@ -152,13 +153,16 @@ std::optional<Millis> parseInstant(std::string_view text) {
   return *day * 86400000 + ((*hh * 60 + *mm - offsetMinutes) * 60 + ss) * 1000LL + ms;
 }
 
-std::string formatInstant(Millis ms) {
-  // Called for every timestamp of every reply: no format parsing.
+namespace {
+// Writes ms as ISO 8601 UTC text into out (room for 40 characters); answers
+// its length. Called for every timestamp of every reply: no format parsing
+// and nothing allocated.
+std::size_t writeInstant(Millis ms, char* out) {
   const DayNumber day = (ms >= 0 ? ms : ms - 86399999) / 86400000;
   const Millis rest = ms - day * 86400000;
-  std::string out = formatDate(day);
-  out.resize(out.size() + 14);
-  char* p = &out[out.size() - 14];
+  const std::string date = formatDate(day);  // short enough to stay inline
+  std::memcpy(out, date.data(), date.size());
+  char* p = out + date.size();
   p[0] = 'T';
   digitsInto(p + 1, 2, rest / 3600000);
   p[3] = ':';
@@ -168,14 +172,22 @@ std::string formatInstant(Millis ms) {
   p[9] = '.';
   digitsInto(p + 10, 3, rest % 1000);
   p[13] = 'Z';
-  return out;
+  return date.size() + 14;
+}
+}  // namespace
+
+std::string formatInstant(Millis ms) {
+  char text[40];
+  return std::string(text, writeInstant(ms, text));
 }
 
 JsonWriter& JsonWriter::instant(std::int64_t ms) {
   separate();
-  out_.push_back('"');
-  out_ += formatInstant(ms);
-  out_.push_back('"');
+  char text[42];
+  text[0] = '"';
+  const std::size_t n = writeInstant(ms, text + 1);
+  text[n + 1] = '"';
+  out_.append(text, n + 2);
   return *this;
 }
 

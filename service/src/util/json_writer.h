@@ -2,6 +2,7 @@
 // Appends JSON text directly to a string. Used where replies are large and
 // frequent (lists of time entries), to skip building a document tree.
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,9 +19,23 @@ class JsonWriter {
   JsonWriter& endArray() { out_.push_back(']'); first_ = false; return *this; }
 
   JsonWriter& key(std::string_view k) {
-    separate();
-    quoted(k);
-    out_.push_back(':');
+    // Keys are short names written in the code: the separator, the quoted
+    // name and the colon go out in one piece when nothing needs escaping.
+    char text[40];
+    if (k.size() <= sizeof text - 4 && !needsEscapeAny(k)) {
+      std::size_t n = 0;
+      if (!first_) text[n++] = ',';
+      text[n++] = '"';
+      std::memcpy(text + n, k.data(), k.size());
+      n += k.size();
+      text[n++] = '"';
+      text[n++] = ':';
+      out_.append(text, n);
+    } else {
+      separate();
+      quoted(k);
+      out_.push_back(':');
+    }
     first_ = true;  // the value follows without a comma
     return *this;
   }
@@ -45,17 +60,49 @@ class JsonWriter {
     if (!first_) out_.push_back(',');
     first_ = false;
   }
+  // True when any of the eight bytes in `chunk` must be escaped: a control
+  // character, '"' or '\\'. Checked a word at a time, since nearly every
+  // string written (ids, dates, names) needs no escaping at all.
+  static bool needsEscape(std::uint64_t chunk) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    const auto hasZero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+    // Bytes below 0x20; bytes of 0x80 and up are left out by ~chunk.
+    const std::uint64_t control = (chunk - kOnes * 0x20) & ~chunk & kHighs;
+    return (control | hasZero(chunk ^ (kOnes * '"')) | hasZero(chunk ^ (kOnes * '\\'))) != 0;
+  }
+
+  static bool needsEscapeAny(std::string_view s) {
+    for (const char ch : s) {
+      const auto c = static_cast<unsigned char>(ch);
+      if (c < 0x20 || c == '"' || c == '\\') return true;
+    }
+    return false;
+  }
+
   void quoted(std::string_view s) {
     static constexpr char kHex[] = "0123456789abcdef";
     out_.push_back('"');
     // Plain runs are copied whole; only the rare escaped characters are
     // written one by one.
     std::size_t run = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+      if (s.size() - i >= 8) {
+        std::uint64_t chunk;
+        std::memcpy(&chunk, s.data() + i, 8);
+        if (!needsEscape(chunk)) {
+          i += 8;
+          continue;
+        }
+      }
       const auto c = static_cast<unsigned char>(s[i]);
-      if (c >= 0x20 && c != '"' && c != '\\') continue;
+      if (c >= 0x20 && c != '"' && c != '\\') {
+        ++i;
+        continue;
+      }
       out_.append(s.data() + run, i - run);
-      run = i + 1;
+      run = ++i;
       switch (c) {
         case '"': out_ += "\\\""; break;
         case '\\': out_ += "\\\\"; break;
