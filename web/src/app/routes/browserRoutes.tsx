@@ -6,7 +6,7 @@ import { FeatureGate } from "../guards/FeatureGate";
 import { OnboardingGate } from "../guards/OnboardingGate";
 import { RequireSession } from "../guards/RequireSession";
 import { LazyPage } from "./LazyPage";
-import { ApprovalsPage, DayPage, LoginPage, NotYetAvailablePage, TrackPage, WeekPage } from "./pages";
+import { ApprovalsPage, DayPage, LoginPage, NotYetAvailablePage, OrgSettingsPage, PeoplePage, TrackPage, WeekPage } from "./pages";
 import { ProjectEditRedirect, RedirectKeepingQuery } from "./redirects";
 
 interface GuardedRoute {
@@ -31,7 +31,7 @@ export const GUARDED_BROWSER_ROUTES: GuardedRoute[] = [
   { path: "/projects", name: "Projects" },
   { path: "/projects/:id", name: "Project" },
   { path: "/projects/:id/edit", name: "Project", element: <ProjectEditRedirect /> },
-  { path: "/people", name: "People" },
+  { path: "/people", name: "People", element: <LazyPage page={PeoplePage} /> },
   { path: "/reports", name: "Reports", feature: "reporting" },
   { path: "/invoices", name: "Invoices", feature: "invoices" },
   { path: "/estimates", name: "Estimates", feature: "estimates" },
@@ -42,7 +42,7 @@ export const GUARDED_BROWSER_ROUTES: GuardedRoute[] = [
   { path: "/clients", name: "Clients", feature: "clients" },
   { path: "/clients/:id", name: "Client", feature: "clients" },
   { path: "/track", name: "Track time", element: <LazyPage page={TrackPage} />, frameless: true },
-  { path: "/settings", name: "Org settings" },
+  { path: "/settings", name: "Org settings", element: <LazyPage page={OrgSettingsPage} /> },
   { path: "/my-settings", name: "My settings" },
   { path: "/settings/activities", name: "Activities" },
   { path: "/settings/phases", name: "Phases", feature: "project_phases" },

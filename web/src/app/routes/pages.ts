@@ -8,3 +8,5 @@ export const TrackPage = lazy(() => import("../../pages/time/TrackPage"));
 export const DayPage = lazy(() => import("../../pages/time/day/DayPage"));
 export const WeekPage = lazy(() => import("../../pages/time/week/WeekPage"));
 export const ApprovalsPage = lazy(() => import("../../pages/time/approvals/ApprovalsPage"));
+export const PeoplePage = lazy(() => import("../../pages/admin/people/PeoplePage"));
+export const OrgSettingsPage = lazy(() => import("../../pages/admin/settings/OrgSettingsPage"));

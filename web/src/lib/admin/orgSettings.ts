@@ -21,6 +21,7 @@ export const INTEGRATION_FEATURES = ["time_import", "smartsheet", "finance"] as 
 export type SettingsSectionId =
   | "organisation"
   | "commercial-defaults"
+  | "workspace-features"
   | "time-structure"
   | "data-and-integrations"
   | "currencies"

@@ -1,3 +1,5 @@
+import { ApiError, OFFLINE_MESSAGE, OfflineError } from "../api/errors";
+import { failureText } from "./failureText";
 import type { Member } from "./membersApi";
 import { addMemberBody, filterMembers, memberPatch, peopleViewer, rateLabel, resultCountText, statusQuery, type AddMemberForm } from "./people";
 
@@ -114,5 +116,18 @@ describe("editing a person", () => {
 
   test("a bad rate sends nothing", () => {
     expect(memberPatch({ ...edit, costRate: "ten" }, peopleViewer("admin"))).toEqual({ error: "Enter a non-negative cost rate." });
+  });
+});
+
+describe("failure texts", () => {
+  test.each([
+    [new ApiError(409, "Already a member", { error: "conflict", message: "Already a member", code: "MEMBER_EXISTS" }), "Already a member"],
+    [new ApiError(500, "Internal Server Error", { error: "Internal Server Error" }), "Internal Server Error"],
+    // A reply without a message of its own gets the page's words.
+    [new ApiError(502, "Bad Gateway", "<html>"), "Failed to add person"],
+    [new OfflineError(), OFFLINE_MESSAGE],
+    [new Error("boom"), "Failed to add person"],
+  ])("%s", (failure, text) => {
+    expect(failureText(failure, "Failed to add person")).toBe(text);
   });
 });
