@@ -1,7 +1,7 @@
 import { useId, useState } from "react";
 import { Banner } from "../../../components/Banner";
 import { ConfirmDialog } from "../../../components/ConfirmDialog";
-import { DailyTargetsInputGrid } from "../../../components/admin/DailyTargetsInputGrid";
+import { DailyTargetsFields } from "../../../components/time/DailyTargetsFields";
 import { useLocalToday } from "../../../lib/hooks/useLocalToday";
 import { DERIVED_SCHEDULE_DATE, type DailyTargetSchedule } from "../../../lib/time/model";
 import { deleteSchedulePrompt } from "../../../lib/time/targets";
@@ -12,7 +12,6 @@ import type { DailyTargetSchedules } from "./useDailyTargetSchedules";
 /** A person's daily-target schedules and the form for a new or changed one. */
 export function DailyTargetsTimeline({ schedules }: { schedules: DailyTargetSchedules }) {
   const headingId = useId();
-  const dateId = useId();
   const today = useLocalToday();
   const [deleting, setDeleting] = useState<DailyTargetSchedule | undefined>();
   const [deleteBusy, setDeleteBusy] = useState(false);
@@ -55,13 +54,7 @@ export function DailyTargetsTimeline({ schedules }: { schedules: DailyTargetSche
       <fieldset disabled={saving}>
         <legend>{legend}</legend>
         <div className="admin-form">
-          <div className="field">
-            <label className="field__label" htmlFor={dateId}>
-              Effective from
-            </label>
-            <input id={dateId} type="date" className="field__control" value={schedules.effectiveFrom} onChange={(e) => schedules.setEffectiveFrom(e.target.value)} />
-          </div>
-          <DailyTargetsInputGrid form={schedules.form} onChange={schedules.setForm} />
+          <DailyTargetsFields form={schedules.form} onChange={schedules.setForm} effectiveFrom={schedules.effectiveFrom} onEffectiveFromChange={schedules.setEffectiveFrom} />
           {formError && <Banner variant="danger">{formError}</Banner>}
           {pending && (
             <p className="field__hint" role="status">

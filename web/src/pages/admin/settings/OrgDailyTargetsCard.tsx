@@ -1,7 +1,7 @@
-import { useEffect, useId, useRef, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { Banner } from "../../../components/Banner";
 import { ConfirmDialog } from "../../../components/ConfirmDialog";
-import { DailyTargetsInputGrid } from "../../../components/admin/DailyTargetsInputGrid";
+import { DailyTargetsFields } from "../../../components/time/DailyTargetsFields";
 import { weekdayTargetsFromCapacity } from "../../../lib/admin/dailyDefaults";
 import { failureText } from "../../../lib/admin/failureText";
 import { useLocalToday } from "../../../lib/hooks/useLocalToday";
@@ -20,7 +20,6 @@ const DEFAULT_WEEKLY_CAPACITY_SECONDS = 40 * 3600;
 
 /** The organisation's standard daily targets, and applying them to every active person. */
 export function OrgDailyTargetsCard({ weeklyCapacitySeconds }: { weeklyCapacitySeconds: number | null | undefined }) {
-  const dateId = useId();
   const today = useLocalToday();
   const [effectiveFrom, setEffectiveFrom] = useState(today);
   const [form, setForm] = useState<TargetForm>(() => targetFormFrom(weekdayTargetsFromCapacity(weeklyCapacitySeconds ?? DEFAULT_WEEKLY_CAPACITY_SECONDS)));
@@ -98,22 +97,16 @@ export function OrgDailyTargetsCard({ weeklyCapacitySeconds }: { weeklyCapacityS
     >
       <fieldset className="admin-form" disabled={busy !== undefined}>
         <legend className="visually-hidden">Organisation daily targets</legend>
-        <div className="field">
-          <label className="field__label" htmlFor={dateId}>
-            Effective from
-          </label>
-          <input
-            id={dateId}
-            type="date"
-            className="field__control"
-            value={effectiveFrom}
-            onChange={(e) => {
-              touched.current = true;
-              setEffectiveFrom(e.target.value);
-            }}
-          />
-        </div>
-        <DailyTargetsInputGrid form={form} onChange={edit} nameQualifier="organisation" />
+        <DailyTargetsFields
+          form={form}
+          onChange={edit}
+          effectiveFrom={effectiveFrom}
+          onEffectiveFromChange={(date) => {
+            touched.current = true;
+            setEffectiveFrom(date);
+          }}
+          nameQualifier="organisation"
+        />
       </fieldset>
       {message && (
         <Banner variant={message.ok ? "success" : "danger"} onDismiss={() => setMessage(undefined)}>

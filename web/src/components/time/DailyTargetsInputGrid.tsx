@@ -1,6 +1,6 @@
 import { WEEKDAY_KEYS, WEEKDAY_LABELS } from "../../lib/time/model";
 import { copyMondayToWeekdays, withBillable, withTotal, type TargetForm } from "../../lib/time/targets";
-import "./admin.css";
+import "./time.css";
 
 interface Props {
   form: TargetForm;
