@@ -1,7 +1,7 @@
 import { ApiError, OFFLINE_MESSAGE, OfflineError } from "../api/errors";
 import { failureText } from "./failureText";
 import type { Member } from "./membersApi";
-import { addMemberBody, filterMembers, memberPatch, peopleViewer, rateLabel, resultCountText, statusQuery, type AddMemberForm } from "./people";
+import { addMemberBody, filterMembers, memberPatch, peopleViewer, rateLabel, resultCountText, statusQuery, timezoneChoices, type AddMemberForm } from "./people";
 
 const member = (over: Partial<Member>): Member => ({ id: "m", name: "Someone", email: "someone@example.com", role: "member", status: "active", ...over });
 const people = [
@@ -130,4 +130,11 @@ describe("failure texts", () => {
   ])("%s", (failure, text) => {
     expect(failureText(failure, "Failed to add person")).toBe(text);
   });
+});
+
+test("the zones offered always hold the person's own and UTC, once each", () => {
+  const zones = timezoneChoices("Australia/Perth");
+  expect(zones).toContain("UTC");
+  expect(zones.filter((z) => z === "Australia/Perth")).toHaveLength(1);
+  expect(timezoneChoices("Mars/Olympus")).toContain("Mars/Olympus");
 });

@@ -128,6 +128,19 @@ export function rateLabel(name: string, currency: string | undefined): string {
   return currency ? `${name} (${currency}/hr)` : `${name} per hour`;
 }
 
+type IntlWithValues = typeof Intl & { supportedValuesOf?: (key: "timeZone") => string[] };
+
+/** The zones a person can be given, always including `current` and UTC. */
+export function timezoneChoices(current: string): string[] {
+  let zones: string[];
+  try {
+    zones = (Intl as IntlWithValues).supportedValuesOf?.("timeZone") ?? [];
+  } catch {
+    zones = [];
+  }
+  return [...new Set([current, "UTC", ...zones])].filter(Boolean).sort();
+}
+
 /** The browser's time zone, else UTC. */
 export function browserTimezone(): string {
   try {

@@ -3,7 +3,7 @@ import { Banner } from "../../../components/Banner";
 import { Modal } from "../../../components/Modal";
 import { failureText } from "../../../lib/admin/failureText";
 import { addMember } from "../../../lib/admin/membersApi";
-import { ROLE_DESCRIPTIONS, addMemberBody, browserTimezone, rateLabel, type AddMemberForm } from "../../../lib/admin/people";
+import { ROLE_DESCRIPTIONS, addMemberBody, browserTimezone, rateLabel, timezoneChoices, type AddMemberForm } from "../../../lib/admin/people";
 import { ORG_ROLES, type OrgRole } from "../../../lib/types";
 import { ROLE_LABELS } from "./roleLabels";
 
@@ -26,6 +26,7 @@ export function AddMemberModal({ currency, onClose, onAdded }: Props) {
     allProjects: false,
     contractor: false,
   }));
+  const [zones] = useState(() => timezoneChoices(form.timezone));
   const [saving, setSaving] = useState(false);
   const [error, setError] = useState<string | undefined>();
   const set = (change: Partial<AddMemberForm>) => setForm((current) => ({ ...current, ...change }));
@@ -92,7 +93,13 @@ export function AddMemberModal({ currency, onClose, onAdded }: Props) {
             <label className="field__label" htmlFor={ids.timezone}>
               Timezone
             </label>
-            <input id={ids.timezone} className="field__control" value={form.timezone} onChange={(e) => set({ timezone: e.target.value })} />
+            <select id={ids.timezone} className="field__control" value={form.timezone} onChange={(e) => set({ timezone: e.target.value })}>
+              {zones.map((zone) => (
+                <option key={zone} value={zone}>
+                  {zone}
+                </option>
+              ))}
+            </select>
           </div>
           <div className="field">
             <label className="field__label" htmlFor={ids.capacity}>

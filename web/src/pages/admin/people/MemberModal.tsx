@@ -81,7 +81,7 @@ export function MemberModal({ member, viewer, currency, hoursTargets, onClose, o
               className="field__control"
               value={form.role}
               disabled={locked}
-              aria-describedby={locked ? ids.roleHint : undefined}
+              aria-describedby={ids.roleHint}
               onChange={(e) => setForm({ ...form, role: e.target.value as OrgRole })}
             >
               {ORG_ROLES.map((role) => (
@@ -90,7 +90,7 @@ export function MemberModal({ member, viewer, currency, hoursTargets, onClose, o
                 </option>
               ))}
             </select>
-            <span className="field__hint" id={locked ? ids.roleHint : undefined}>
+            <span className="field__hint" id={ids.roleHint}>
               {locked ? ADMIN_ONLY_HINTS.role : ROLE_DESCRIPTIONS[form.role]}
             </span>
           </div>
