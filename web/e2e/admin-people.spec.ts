@@ -186,7 +186,7 @@ test.describe("as an administrator", () => {
 test.describe("as a manager", () => {
   test.use({ person: "manager" });
 
-  test("a manager's Edit shows the three admin-only hints and leaves access fields alone", async ({ page }) => {
+  test("a manager's Edit shows the three admin-only hints with the access fields locked", async ({ page }) => {
     await openPeople(page);
     await expect(page.getByRole("button", { name: "+ Add person" })).toBeHidden();
     await page.getByRole("button", { name: "Edit Riley Member" }).click();
