@@ -10,3 +10,5 @@ export const WeekPage = lazy(() => import("../../pages/time/week/WeekPage"));
 export const ApprovalsPage = lazy(() => import("../../pages/time/approvals/ApprovalsPage"));
 export const ProjectsPage = lazy(() => import("../../pages/projects/ProjectsPage"));
 export const ProjectDashboardPage = lazy(() => import("../../pages/projects/dashboard/ProjectDashboardPage"));
+export const PeoplePage = lazy(() => import("../../pages/admin/people/PeoplePage"));
+export const OrgSettingsPage = lazy(() => import("../../pages/admin/settings/OrgSettingsPage"));

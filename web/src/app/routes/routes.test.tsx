@@ -118,10 +118,10 @@ describe("browser routes", () => {
   it("shows the marked not-available page for a route whose page is not built yet, with its title", async () => {
     signIn();
     serve();
-    renderBrowser("/people");
-    expect(await screen.findByRole("heading", { name: "People" })).toBeInTheDocument();
+    renderBrowser("/reports");
+    expect(await screen.findByRole("heading", { name: "Reports" })).toBeInTheDocument();
     expect(screen.getByText("Not available yet")).toBeInTheDocument();
-    expect(document.title).toBe("People · Velmora Time");
+    expect(document.title).toBe("Reports · Velmora Time");
   });
 
   it("an organisation that has not finished setup is sent to the setup guide", async () => {
