@@ -8,3 +8,6 @@ export const TrackPage = lazy(() => import("../../pages/time/TrackPage"));
 export const DayPage = lazy(() => import("../../pages/time/day/DayPage"));
 export const WeekPage = lazy(() => import("../../pages/time/week/WeekPage"));
 export const ApprovalsPage = lazy(() => import("../../pages/time/approvals/ApprovalsPage"));
+export const MySettingsPage = lazy(() => import("../../pages/admin/my-settings/MySettingsPage"));
+export const OnboardingPage = lazy(() => import("../../pages/admin/onboarding/OnboardingPage"));
+export const PlatformAdminPage = lazy(() => import("../../pages/platform/PlatformAdminPage"));

@@ -129,7 +129,7 @@ describe("browser routes", () => {
     serve({ org: orgSettings({ onboardingCompletedAt: null, onboardingSkippedAt: null }) });
     renderBrowser("/projects");
     await expectLocation("/onboarding");
-    expect(await screen.findByRole("heading", { name: "Workspace setup" })).toBeInTheDocument();
+    expect(await screen.findByRole("heading", { name: "What should we call your workspace?" })).toBeInTheDocument();
   });
 
   it("with the setup guide off, /onboarding leads to /day and onboarding is never checked", async () => {
