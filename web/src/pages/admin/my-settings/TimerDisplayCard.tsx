@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useId, useRef, useState } from "react";
 import { PREVIEW_SPEEDS, type PreviewSpeed } from "../../../lib/admin/mySettingsClock";
 import { CLOCK_SIZES, useClockPreferences, writeClockPreferences, type ClockPreferences } from "../../../lib/time/clockPreferences";
 import { ClockStyleGallery } from "./ClockStyleGallery";
@@ -9,6 +9,7 @@ const SIZE_LABELS = { small: "Small", medium: "Medium", large: "Large" } as cons
 
 /** How running timers look; every change is stored at once for this person. */
 export function TimerDisplayCard({ userId }: { userId: string | undefined }) {
+  const id = useId();
   const preferences = useClockPreferences(userId);
   const [saved, setSaved] = useState(false);
   const savedTimer = useRef<number | undefined>(undefined);
@@ -39,12 +40,12 @@ export function TimerDisplayCard({ userId }: { userId: string | undefined }) {
     >
       <div className="my-settings__row">
         <div>
-          <p className="my-settings__label" id="clock-size-label">
+          <p className="my-settings__label" id={`${id}-clock-size-label`}>
             Clock size
           </p>
           <p className="my-settings__hint">Choose the size of both timer clocks on your day view.</p>
         </div>
-        <div className="segmented" role="group" aria-labelledby="clock-size-label">
+        <div className="segmented" role="group" aria-labelledby={`${id}-clock-size-label`}>
           {CLOCK_SIZES.map((size) => (
             <button
               key={size}
@@ -60,10 +61,10 @@ export function TimerDisplayCard({ userId }: { userId: string | undefined }) {
       </div>
       <div className="my-settings__row">
         <div>
-          <p className="my-settings__label" id="show-seconds-label">
+          <p className="my-settings__label" id={`${id}-show-seconds-label`}>
             Show seconds
           </p>
-          <p className="my-settings__hint" id="show-seconds-hint">
+          <p className="my-settings__hint" id={`${id}-show-seconds-hint`}>
             Display the running timer as hours, minutes and seconds.
           </p>
         </div>
@@ -72,8 +73,8 @@ export function TimerDisplayCard({ userId }: { userId: string | undefined }) {
           role="switch"
           className="switch"
           aria-checked={preferences.showSeconds}
-          aria-labelledby="show-seconds-label"
-          aria-describedby="show-seconds-hint"
+          aria-labelledby={`${id}-show-seconds-label`}
+          aria-describedby={`${id}-show-seconds-hint`}
           onClick={() => change({ showSeconds: !preferences.showSeconds })}
         >
           <span className="switch__thumb" aria-hidden="true" />
@@ -81,12 +82,12 @@ export function TimerDisplayCard({ userId }: { userId: string | undefined }) {
       </div>
       <div className="my-settings__row">
         <div>
-          <p className="my-settings__label" id="preview-speed-label">
+          <p className="my-settings__label" id={`${id}-preview-speed-label`}>
             Preview changes
           </p>
           <p className="my-settings__hint">Compare second, minute and hour transitions.</p>
         </div>
-        <div className="segmented" role="group" aria-labelledby="preview-speed-label">
+        <div className="segmented" role="group" aria-labelledby={`${id}-preview-speed-label`}>
           {PREVIEW_SPEEDS.map((option) => (
             <button
               key={option.id}
