@@ -184,3 +184,12 @@ test("a refused removal is shown in the section", async () => {
   expect(await within(section).findByRole("alert")).toHaveTextContent("The last platform admin cannot be removed");
   expect(within(section).getByText("ops@demo.velmora.test")).toBeInTheDocument();
 });
+
+test("a section that cannot load is named in the page's alert, and the others still show", async () => {
+  serve();
+  server.use(http.get(`${API}/platform/orgs`, () => HttpResponse.json({ error: "down", message: "Organisations are unavailable" }, { status: 503 })));
+  renderPage();
+  const alert = await screen.findByText("Organisations: Organisations are unavailable");
+  expect(alert.closest("[role=alert]")).not.toBeNull();
+  expect(await screen.findByRole("list", { name: "Platform admins" })).toBeInTheDocument();
+});

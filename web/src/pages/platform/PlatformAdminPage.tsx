@@ -11,6 +11,12 @@ import "./platform.css";
 type Access = "checking" | "failed" | "denied" | "granted";
 type Section = "parameters" | "orgs" | "admins";
 
+const SECTION_NAMES: Record<Section, string> = {
+  parameters: "Runtime parameters",
+  orgs: "Organisations",
+  admins: "Platform admins",
+};
+
 /** Page-level load failures, one per section, shown together in one banner. */
 function useLoadErrors() {
   const [errors, setErrors] = useState<Partial<Record<Section, string>>>({});
@@ -18,7 +24,10 @@ function useLoadErrors() {
     (section: Section) => (message: string | undefined) => setErrors((all) => (all[section] === message ? all : { ...all, [section]: message })),
     [],
   );
-  return { errors: Object.values(errors).filter(Boolean) as string[], reporter };
+  const shown = (Object.keys(SECTION_NAMES) as Section[]).flatMap((section) =>
+    errors[section] ? [`${SECTION_NAMES[section]}: ${errors[section]}`] : [],
+  );
+  return { errors: shown, reporter };
 }
 
 export default function PlatformAdminPage() {
