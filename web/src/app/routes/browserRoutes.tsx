@@ -10,9 +10,12 @@ import {
   ApprovalsPage,
   DayPage,
   LoginPage,
+  MySettingsPage,
   NotYetAvailablePage,
+  OnboardingPage,
   OrgSettingsPage,
   PeoplePage,
+  PlatformAdminPage,
   ProjectDashboardPage,
   ProjectsPage,
   TrackPage,
@@ -54,13 +57,13 @@ export const GUARDED_BROWSER_ROUTES: GuardedRoute[] = [
   { path: "/clients/:id", name: "Client", feature: "clients" },
   { path: "/track", name: "Track time", element: <LazyPage page={TrackPage} />, frameless: true },
   { path: "/settings", name: "Org settings", element: <LazyPage page={OrgSettingsPage} /> },
-  { path: "/my-settings", name: "My settings" },
+  { path: "/my-settings", name: "My settings", element: <LazyPage page={MySettingsPage} /> },
   { path: "/settings/activities", name: "Activities" },
   { path: "/settings/phases", name: "Phases", feature: "project_phases" },
   { path: "/settings/project-templates", name: "Project templates" },
   { path: "/settings/migration", name: "Time tracking import", feature: "time_import" },
   { path: "/settings/smartsheet", name: "Smartsheet settings", feature: "smartsheet" },
-  { path: "/platform-admin", name: "Platform admin" },
+  { path: "/platform-admin", name: "Platform admin", element: <LazyPage page={PlatformAdminPage} /> },
 ];
 
 function guardedElement(route: GuardedRoute): ReactElement {
@@ -104,7 +107,11 @@ export function BrowserRoutes() {
       <Route element={<SignedInTree />}>
         <Route
           path="/onboarding"
-          element={<FeatureGate feature="setup_guide">{notYetAvailable("Workspace setup")}</FeatureGate>}
+          element={
+            <FeatureGate feature="setup_guide">
+              <LazyPage page={OnboardingPage} />
+            </FeatureGate>
+          }
         />
         <Route element={<OnboardedTree />}>
           {GUARDED_BROWSER_ROUTES.filter((route) => route.frameless).map((route) => (

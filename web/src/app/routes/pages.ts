@@ -12,3 +12,6 @@ export const ProjectsPage = lazy(() => import("../../pages/projects/ProjectsPage
 export const ProjectDashboardPage = lazy(() => import("../../pages/projects/dashboard/ProjectDashboardPage"));
 export const PeoplePage = lazy(() => import("../../pages/admin/people/PeoplePage"));
 export const OrgSettingsPage = lazy(() => import("../../pages/admin/settings/OrgSettingsPage"));
+export const MySettingsPage = lazy(() => import("../../pages/admin/my-settings/MySettingsPage"));
+export const OnboardingPage = lazy(() => import("../../pages/admin/onboarding/OnboardingPage"));
+export const PlatformAdminPage = lazy(() => import("../../pages/platform/PlatformAdminPage"));

@@ -129,7 +129,30 @@ describe("browser routes", () => {
     serve({ org: orgSettings({ onboardingCompletedAt: null, onboardingSkippedAt: null }) });
     renderBrowser("/projects");
     await expectLocation("/onboarding");
-    expect(await screen.findByRole("heading", { name: "Workspace setup" })).toBeInTheDocument();
+    expect(await screen.findByRole("heading", { name: "What should we call your workspace?" })).toBeInTheDocument();
+  });
+
+  it("once setup is skipped in the guide, the onboarding check reads the organisation again and lets the person through", async () => {
+    signIn();
+    let org = orgSettings({ onboardingCompletedAt: null, onboardingSkippedAt: null });
+    serve({ off: ["companion_pet"] });
+    server.use(
+      http.get(`${API}/orgs/me`, () => {
+        orgCalls += 1;
+        return HttpResponse.json(org);
+      }),
+      http.post(`${API}/orgs/me/onboarding/skip`, () => {
+        org = { ...org, onboardingSkippedAt: "2026-03-02T10:00:00Z" };
+        return HttpResponse.json({});
+      }),
+    );
+    renderBrowser("/my-settings");
+    await expectLocation("/onboarding");
+    (await screen.findByRole("button", { name: "Skip setup for now" })).click();
+    await expectLocation("/day");
+    expect(await screen.findByRole("heading", { name: "Today", level: 1 })).toBeInTheDocument();
+    expect(orgCalls).toBeGreaterThanOrEqual(2);
+    expect(location().textContent).toBe("/day");
   });
 
   it("with the setup guide off, /onboarding leads to /day and onboarding is never checked", async () => {

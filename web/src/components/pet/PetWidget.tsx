@@ -1,5 +1,6 @@
-import { useEffect, useImperativeHandle, useRef, useState, type KeyboardEvent, type Ref } from "react";
+import { useEffect, useImperativeHandle, useRef, useState, type KeyboardEvent, type ReactNode, type Ref } from "react";
 import { useOrgFeatures } from "../../lib/org/OrgFeatureProvider";
+import { useOrgSettings } from "../../lib/org/useOrgSettings";
 import { putGamePrefs } from "../../lib/time/api";
 import { PET_SPECIES } from "../../lib/time/model";
 import { TargetBars } from "../time/TargetBars";
@@ -23,14 +24,20 @@ interface Props {
   ref?: Ref<PetWidgetHandle>;
   /** The hour used for the mood; the local hour when not given. */
   hour?: number;
+  /**
+   * Shown instead of nothing when the companion cannot appear for this
+   * person: the organisation's companion is off or no targets are set.
+   */
+  unavailableNote?: ReactNode;
 }
 
 const REACTION_MS = 800;
 
 /** The desk companion: a pet whose mood follows today's progress against the person's targets. */
-export function PetWidget({ size, timerRunning = false, allowReenable = false, allowChange = true, ref, hour }: Props) {
+export function PetWidget({ size, timerRunning = false, allowReenable = false, allowChange = true, ref, hour, unavailableNote }: Props) {
   const features = useOrgFeatures();
   const featureOn = features.enabled("companion_pet");
+  const { settings } = useOrgSettings();
   const { progress, prefs, setPrefs, refresh } = usePetCompanion(featureOn, timerRunning);
   useImperativeHandle(ref, () => ({ refresh }), [refresh]);
 
@@ -43,7 +50,12 @@ export function PetWidget({ size, timerRunning = false, allowReenable = false, a
   const reactionTimer = useRef<number | undefined>(undefined);
   useEffect(() => () => window.clearTimeout(reactionTimer.current), []);
 
-  if (!featureOn || !progress || !progress.gamificationEnabled || !progress.hasManualTargets) return null;
+  if (!featureOn) return null;
+  const companionOff = settings?.gamificationEnabled === false || (progress !== undefined && !progress.gamificationEnabled);
+  if (companionOff || (progress !== undefined && !progress.hasManualTargets)) {
+    return unavailableNote ? <p className="pet-widget__unavailable">{unavailableNote}</p> : null;
+  }
+  if (!progress) return null;
   if (prefs === undefined) return null;
 
   const full = size === "full";

@@ -44,6 +44,8 @@ export interface SignedInApp {
   client: string;
   deviceName: string | null;
   createdAt: string;
+  /** When the app last renewed its session; older Services leave it out. */
+  lastUsedAt: string | null;
 }
 
 const sessionsReplySchema = z.looseObject({
@@ -53,13 +55,20 @@ const sessionsReplySchema = z.looseObject({
       client: z.string(),
       deviceName: z.optional(z.nullable(z.string())),
       createdAt: z.string(),
+      lastUsedAt: z.optional(z.nullable(z.string())),
     }),
   ),
 });
 
 export async function listSignedInApps(): Promise<SignedInApp[]> {
   const reply = sessionsReplySchema.parse(await apiRequest("/auth/sessions"));
-  return reply.sessions.map((s) => ({ id: s.id, client: s.client, deviceName: s.deviceName ?? null, createdAt: s.createdAt }));
+  return reply.sessions.map((s) => ({
+    id: s.id,
+    client: s.client,
+    deviceName: s.deviceName ?? null,
+    createdAt: s.createdAt,
+    lastUsedAt: s.lastUsedAt ?? null,
+  }));
 }
 
 export async function revokeSignedInApp(id: string): Promise<void> {

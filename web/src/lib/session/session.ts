@@ -103,3 +103,11 @@ export function clearSession(): void {
   resetHooks.forEach((hook) => hook());
   emit();
 }
+
+/** Changes the stored organisation record (after the organisation itself was renamed or re-set). */
+export function updateSessionOrg(changes: Partial<Pick<SessionOrg, "name" | "weekStartDay">>): void {
+  const stored = readStoredSession();
+  if (stored.state !== "present") return;
+  writeLocal(SESSION_KEYS.org, JSON.stringify({ ...stored.session.org, ...changes }));
+  emit();
+}
