@@ -213,12 +213,14 @@ test.describe("platform console", () => {
     const org = page.getByRole("region", { name: "Demo Workspace" });
     const clients = org.getByRole("checkbox", { name: "Client management for Demo Workspace" });
     await expect(clients).toBeChecked();
-    await clients.uncheck();
+    // The box follows the Service's answer, not the click: click, then wait for it.
+    await clients.click();
     try {
       await expect(org.getByRole("row", { name: /Invoice creation/ })).toContainText("Requires clients");
       await expect(clients).not.toBeChecked();
     } finally {
-      await clients.check();
+      if (!(await clients.isChecked())) await clients.click();
+      await expect(clients).toBeChecked();
       await expect(org.getByRole("row", { name: /Invoice creation/ })).toContainText("Enabled");
     }
 
