@@ -7,6 +7,9 @@ import { expectNoSeriousViolations } from "./axe";
 import { expect, test } from "./fixtures";
 
 test.use({ serviceGroup: "admin-self" });
+// Each test walks several screens and checks each with axe in two themes at
+// two widths; on a shared machine that takes longer than the default allows.
+test.describe.configure({ timeout: 180_000 });
 
 const WIDTHS = [1280, 390];
 const THEMES = ["light", "dark"] as const;
