@@ -7,6 +7,9 @@ import { expectNoSeriousViolations } from "./axe";
 import { expect, test } from "./fixtures";
 
 test.use({ serviceGroup: "admin-self" });
+// Each test walks several screens and checks each with axe in two themes at
+// two widths; on a shared machine that takes longer than the default allows.
+test.describe.configure({ timeout: 180_000 });
 
 const WIDTHS = [1280, 390];
 const THEMES = ["light", "dark"] as const;
@@ -213,12 +216,14 @@ test.describe("platform console", () => {
     const org = page.getByRole("region", { name: "Demo Workspace" });
     const clients = org.getByRole("checkbox", { name: "Client management for Demo Workspace" });
     await expect(clients).toBeChecked();
-    await clients.uncheck();
+    // The box follows the Service's answer, not the click: click, then wait for it.
+    await clients.click();
     try {
       await expect(org.getByRole("row", { name: /Invoice creation/ })).toContainText("Requires clients");
       await expect(clients).not.toBeChecked();
     } finally {
-      await clients.check();
+      if (!(await clients.isChecked())) await clients.click();
+      await expect(clients).toBeChecked();
       await expect(org.getByRole("row", { name: /Invoice creation/ })).toContainText("Enabled");
     }
 

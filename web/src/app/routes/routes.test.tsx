@@ -134,7 +134,7 @@ describe("browser routes", () => {
 
   it("once setup is skipped in the guide, the onboarding check reads the organisation again and lets the person through", async () => {
     signIn();
-    let org = orgSettings({ onboardingCompletedAt: null, onboardingSkippedAt: null });
+    let org: Record<string, unknown> = orgSettings({ onboardingCompletedAt: null, onboardingSkippedAt: null });
     serve({ off: ["companion_pet"] });
     server.use(
       http.get(`${API}/orgs/me`, () => {
