@@ -207,13 +207,15 @@ describe("header and tabs", () => {
 
   test("a change to time entries reloads the dashboard, and a failed reload keeps what is shown", async () => {
     signIn("t", { role: "manager" });
-    const service = serve();
+    const service = serve({ off: ["companion_pet", "smartsheet"] });
     renderPage();
     await screen.findByRole("heading", { name: /Website redesign/ });
-    await waitFor(() => expect(service.loads.dashboard).toBe(1));
+    await waitFor(() => expect(screen.queryByRole("tab", { name: "Smartsheet" })).not.toBeInTheDocument());
     service.setAnswer(dashboardAnswer({ totals: { ...dashboardAnswer().totals, totalSeconds: 10 * 3600 } }));
     act(() => notifyTimeEntriesChanged());
     expect(await screen.findByText("10.0h")).toBeInTheDocument();
+    // One load on opening (the switches arriving later start none) and one for the change.
+    expect(service.loads.dashboard).toBe(2);
     server.use(http.get(`${API}/projects/:id/dashboard`, () => HttpResponse.json({ error: "Database unavailable" }, { status: 500 })));
     act(() => notifyTimeEntriesChanged());
     expect(await screen.findByRole("alert")).toHaveTextContent("Database unavailable");

@@ -26,12 +26,18 @@ export function useProjectDashboard(projectId: string, smartsheetOn: boolean): D
   const [error, setError] = useState<string | undefined>();
   const [smartsheetLoading, setSmartsheetLoading] = useState(false);
   const latest = useRef(0);
+  // Read when an answer arrives, so that the switches arriving after the
+  // first render do not start a second load of a possibly large answer.
+  const smartsheet = useRef(smartsheetOn);
+  useEffect(() => {
+    smartsheet.current = smartsheetOn;
+  }, [smartsheetOn]);
 
   const reload = useCallback((): Promise<void> => {
     const request = ++latest.current;
     const current = () => request === latest.current;
     const loadSmartsheet = (loaded: ProjectDashboard): Promise<void> | undefined => {
-      if (!smartsheetOn || !(loaded.smartsheet.discoveredFromSmartsheet || loaded.smartsheet.links.length > 0)) return undefined;
+      if (!smartsheet.current || !(loaded.smartsheet.discoveredFromSmartsheet || loaded.smartsheet.links.length > 0)) return undefined;
       setSmartsheetLoading(true);
       return getDashboardSmartsheet(projectId)
         .then(
@@ -57,7 +63,7 @@ export function useProjectDashboard(projectId: string, smartsheetOn: boolean): D
         else setError(failureText(failure, LOAD_FAILED));
       },
     );
-  }, [projectId, smartsheetOn]);
+  }, [projectId]);
 
   useEffect(() => {
     let live = true;
