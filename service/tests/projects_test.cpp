@@ -184,6 +184,17 @@ TEST_F(ProjectsTest, EditingFollowsRolesAndKeepsBlanksAsNone) {
   EXPECT_EQ(r.body["effectiveCurrency"], "GBP");
   EXPECT_EQ(r.body["viewerIsPm"], false);
 
+  // Only project-level kinds keep an amount on the project.
+  struct Budget {
+    const char* kind;
+    bool kept;
+  } budgets[] = {{"project_hours", true}, {"project_fees", true}, {"task_hours", false},
+                 {"task_fees", false}, {"person_hours", false}, {"none", false}};
+  for (const auto& b : budgets) {
+    auto saved = call("PATCH", path, json{{"budget_by", b.kind}, {"budget_amount", 36000}}, manager_);
+    EXPECT_EQ(saved.body["budgetAmount"], b.kept ? json(36000) : json(nullptr)) << b.kind;
+  }
+
   auto tooLong = call("PATCH", path, json{{"code", std::string(256, 'x')}}, manager_);
   EXPECT_EQ(tooLong.status, 400);
   EXPECT_EQ(tooLong.body["path"], "code");

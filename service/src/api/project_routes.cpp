@@ -93,6 +93,8 @@ void applyProjectFields(const Body& body, Project& p, bool creating) {
   if (auto f = body.date("ends_on"); f.present) p.endsOn = f.value;
   if (body.has("notes")) p.notes = optionalText(body, "notes", kNotesMax);
   if (body.has("currency_override")) p.currencyOverride = currencyCode(body, "currency_override");
+  // Activity and person budgets are set on each allocation: the project has no amount of its own.
+  if (p.budgetBy != "project_hours" && p.budgetBy != "project_fees") p.budgetAmount.reset();
   checkDates(p);
 }
 

@@ -56,12 +56,6 @@ ScopeBook::ScopeBook(std::vector<CommercialScope> scopes, std::vector<Commercial
 
 const CommercialScope* ScopeBook::root() const { return root_ ? &scopes_[*root_] : nullptr; }
 
-const CommercialScope* ScopeBook::byId(const std::string& id) const {
-  for (const auto& s : scopes_)
-    if (s.id == id) return &s;
-  return nullptr;
-}
-
 const CommercialScope* ScopeBook::ofPhase(const std::string& phaseId) const {
   const auto it = byPhase_.find(phaseId);
   return it == byPhase_.end() ? nullptr : &scopes_[it->second];

@@ -30,7 +30,6 @@ class ScopeBook {
 
   const std::vector<CommercialScope>& scopes() const { return scopes_; }
   const CommercialScope* root() const;
-  const CommercialScope* byId(const std::string& id) const;
   const CommercialScope* ofPhase(const std::string& phaseId) const;
   // The scope whose terms apply to this one: itself, or the root when it inherits.
   const CommercialScope* owner(const CommercialScope& s) const;
