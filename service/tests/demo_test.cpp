@@ -51,6 +51,18 @@ TEST(DemoWorkspace, SeedsOnceWithPeopleWorkAndTwoWeeksOfTime) {
       for (const auto& e : entries)
         if (tx.approvals().dayInApprovedWeek(orgId, member.user.id, e.spentDate)) ++approvedEntries;
       EXPECT_GT(approvedEntries, 0) << "one approved week shows locked entries";
+
+      // The People page has rates to show; the console has sign-up closed
+      // and one secret it must mask.
+      for (const auto& m : tx.people().members(orgId, "active")) {
+        EXPECT_TRUE(m.terms.defaultBillableRateMinor) << m.user.email;
+        EXPECT_EQ(tx.costRates().costRates(orgId, m.user.id).size(), 1u) << m.user.email;
+      }
+      const auto parameters = tx.parameters().parameters();
+      ASSERT_EQ(parameters.size(), 2u);
+      EXPECT_EQ(parameters[0].name, "/orvane/auth/self-serve-signup-enabled");
+      EXPECT_EQ(parameters[0].value, "false");
+      EXPECT_EQ(parameters[1].type, "SecureString");
     });
   }
   std::filesystem::remove_all(dir);

@@ -64,7 +64,7 @@ TEST_F(SessionsTest, ListsEachCompanionInstallationOnceInTheClientsShape) {
     for (const auto& s : sessions) {
       std::set<std::string> keys;
       for (const auto& [key, value] : s.items()) keys.insert(key);
-      EXPECT_EQ(keys, (std::set<std::string>{"id", "client", "deviceName", "createdAt"})) << s.dump();
+      EXPECT_EQ(keys, (std::set<std::string>{"id", "client", "deviceName", "createdAt", "lastUsedAt"})) << s.dump();
       EXPECT_TRUE(s["id"].is_string());
       EXPECT_TRUE(std::regex_match(s["createdAt"].get<std::string>(),
                                    std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d+)?Z)")))
@@ -100,6 +100,26 @@ TEST_F(SessionsTest, AnAppIsSignedOutOnlyByItsOwner) {
   EXPECT_EQ(listed(mac.access).size(), 1u);
   EXPECT_EQ(call("GET", "/api/auth/me", "", mac.access).status, 200);
   EXPECT_EQ(call("DELETE", "/api/auth/sessions/" + phoneId, "", mac.access).status, 404);
+}
+
+// "Last active" is when the app last renewed its tokens: recorded on
+// renewal, not on every call, so a busy app costs no write per request.
+TEST_F(SessionsTest, LastUsedIsWhenTheAppLastRenewed) {
+  const auto mac = signInApp(w_.member, "desktop", kMacInstallation, "Work Mac");
+  const std::string signedInAt = listed(mac.access)[0]["lastUsedAt"];
+  EXPECT_EQ(listed(mac.access)[0]["createdAt"], signedInAt);
+
+  now_ += 60 * 1000;
+  ASSERT_EQ(call("GET", "/api/auth/me", "", mac.access).status, 200);
+  EXPECT_EQ(listed(mac.access)[0]["lastUsedAt"], signedInAt) << "an ordinary call writes nothing";
+
+  now_ += 10 * 60 * 1000;
+  auto renewed = call("POST", "/api/auth/native/refresh",
+                      json{{"refresh_token", mac.refresh}, {"installation_id", kMacInstallation}}.dump());
+  ASSERT_EQ(renewed.status, 200) << renewed.raw.body;
+  const auto row = listed(renewed.body["access_token"].get<std::string>())[0];
+  EXPECT_EQ(row["lastUsedAt"], formatInstant(now_));
+  EXPECT_EQ(row["createdAt"], signedInAt);
 }
 
 }  // namespace

@@ -200,6 +200,26 @@ TEST_F(TwoServices, RacingFavouritesStopAtTen) {
   EXPECT_EQ(call("GET", "/api/favourites", "", member_).body.size(), 10u);
 }
 
+// Two admins each demoting the other at once through two Services: the
+// count of admins is taken inside each write, so one of them stays.
+TEST_F(TwoServices, AdminsDemotingEachOtherAtOnceLeaveOneAdmin) {
+  const std::string first = signIn(w_.admin).access;
+  ASSERT_EQ(call("PATCH", "/api/members/" + w_.manager.id, json{{"role", "admin"}}.dump(), first).status, 200);
+  const std::string second = signIn(w_.manager).access;
+  const auto replies = race(2, [&](api::App& app, int i) {
+    const auto& [target, token] = i == 0 ? std::pair(w_.manager.id, first) : std::pair(w_.admin.id, second);
+    return callOn(app, "PATCH", "/api/members/" + target, json{{"role", "member"}}.dump(), token);
+  });
+  // The loser is refused as the last admin (409), or, when the winner
+  // committed before the loser's call was authenticated, as no admin at all (403).
+  auto counted = statuses(replies);
+  EXPECT_EQ(counted[200], 1);
+  EXPECT_EQ(counted[409] + counted[403], 1);
+  std::int64_t admins = 0;
+  store_->read([&](Tx& tx) { admins = tx.people().activeAdminCount(w_.orgA); });
+  EXPECT_EQ(admins, 1);
+}
+
 TEST_F(TwoServices, ASignInCodeRacedToBothServicesSignsInOnce) {
   const std::string verifier = randomToken() + "abc";
   const auto code = signInCode(w_.manager.email, proofKeyChallenge(verifier));

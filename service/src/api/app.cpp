@@ -67,6 +67,9 @@ App::App(Store& store, AppConfig config) : store_(store), config_(std::move(conf
   addTargetRoutes(routes_);
   addApprovalRoutes(routes_);
   addBudgetRoutes(routes_);
+  addMemberRoutes(routes_);
+  addOnboardingRoutes(routes_);
+  addPlatformRoutes(routes_);
   // A misspelt row would leave its route open whatever the switch says.
   for (const auto& r : featureRoutes()) {
     if (!isKnownFeature(r.feature))

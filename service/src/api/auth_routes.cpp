@@ -5,6 +5,7 @@
 #include "api/context.h"
 #include "api/serialize.h"
 #include "auth/signin_page.h"
+#include "domain/people_rules.h"
 #include "util/crypto.h"
 
 namespace velmora::api {
@@ -121,15 +122,33 @@ bool isChallenge(const std::string& c) {
   });
 }
 
-bool isWebmailDomain(const std::string& email) {
-  static const char* kDomains[] = {"gmail.com", "googlemail.com", "yahoo.com", "hotmail.com",
-                                   "outlook.com", "live.com", "icloud.com", "aol.com",
-                                   "proton.me", "protonmail.com", "gmx.com", "mail.com"};
-  const auto at = email.rfind('@');
-  if (at == std::string::npos) return false;
-  const std::string domain = email.substr(at + 1);
-  return std::any_of(std::begin(kDomains), std::end(kDomains),
-                     [&](const char* d) { return domain == d; });
+constexpr const char* kSignupSwitch = "/orvane/auth/self-serve-signup-enabled";
+
+bool signupOpen(Tx& tx) {
+  const auto p = tx.parameters().parameter(kSignupSwitch);
+  return signupSwitchOpen(p ? OptString(p->value) : std::nullopt);
+}
+
+// A person unknown to the Service whose company address may start a
+// workspace: they become its admin, and its setup is still to do.
+Person createWorkspaceFor(Tx& tx, const std::string& email, Millis now) {
+  Org org;
+  org.id = newUuid();
+  org.name = workspaceNameFor(email);
+  org.createdAt = now;
+  tx.orgs().insertOrg(org);
+  User u;
+  u.id = newUuid();
+  u.email = email;
+  u.name = email.substr(0, email.find('@'));
+  tx.people().insertUser(u);
+  Membership m;
+  m.orgId = org.id;
+  m.userId = u.id;
+  m.role = "admin";
+  m.accessToAllFutureProjects = true;
+  tx.people().insertMembership(m);
+  return {u, m};
 }
 
 http::Response htmlReply(int status, const std::string& html) {
@@ -150,14 +169,6 @@ http::Response finishWithError(const SignInAttempt& attempt, const std::string& 
   if (isNativeClient(attempt.client))
     return redirect("velmoratime://auth/callback?error=" + http::percentEncode(error));
   return redirect("/login?error=" + http::percentEncode(error));
-}
-
-std::string lowerTrim(std::string s) {
-  s.erase(0, s.find_first_not_of(" \t\r\n"));
-  s.erase(s.find_last_not_of(" \t\r\n") + 1);
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
 }
 
 bool isLoopback(const std::string& address) {
@@ -225,10 +236,11 @@ http::Response signInCallback(Ctx& ctx) {
   }
   auto form = http::parseFormEncoded(ctx.req.body);
   const std::string attemptToken = form["attempt"];
-  std::string email = lowerTrim(form.count("use_typed") ? form["typed_email"] : form["email"]);
+  std::string email = lowerTrimmed(form.count("use_typed") ? form["typed_email"] : form["email"]);
 
   std::optional<SignInAttempt> attempt;
   std::optional<Person> person;
+  std::string refusal = "registration_closed";
   std::optional<Issued> issued;
   std::string code;
   ctx.store.write([&](Tx& tx) {
@@ -237,19 +249,31 @@ http::Response signInCallback(Ctx& ctx) {
       attempt.reset();
       return;
     }
+    person.reset();
+    refusal = "registration_closed";
     if (email.empty() || email.size() > 254) return;
-    const auto user = tx.people().userByEmail(email);
-    if (!user) return;
-    const auto membership = tx.people().primaryMembership(user->id);
-    if (!membership) return;
-    person = Person{*user, *membership};
+    if (const auto user = tx.people().userByEmail(email)) {
+      // Known people sign in to an organisation where they are active, and
+      // nowhere else: a deactivated member gets no new workspace either.
+      const auto membership = tx.people().primaryMembership(user->id);
+      if (!membership) return;
+      person = Person{*user, *membership};
+    } else if (isWebmailAddress(email)) {
+      refusal = "webmail";
+      return;
+    } else if (looksLikeEmail(email) && signupOpen(tx)) {
+      person = createWorkspaceFor(tx, email, ctx.now);
+    } else {
+      return;
+    }
+    const auto& userId = person->user.id;
+    const auto& orgId = person->membership.orgId;
     if (isNativeClient(attempt->client)) {
       code = randomToken();
-      tx.sessions().insertAuthCode({sha256Hex(code), user->id, membership->orgId, *attempt->challenge,
+      tx.sessions().insertAuthCode({sha256Hex(code), userId, orgId, *attempt->challenge,
                            ctx.now + ctx.config.authCodeTtl, std::nullopt, std::nullopt, attempt->client});
     } else {
-      issued = startSession(tx, ctx, user->id, membership->orgId, "web", std::nullopt, std::nullopt,
-                            std::nullopt);
+      issued = startSession(tx, ctx, userId, orgId, "web", std::nullopt, std::nullopt, std::nullopt);
     }
   });
 
@@ -257,7 +281,7 @@ http::Response signInCallback(Ctx& ctx) {
     return htmlReply(400, auth::messagePage("Sign-in expired",
                                             "This sign-in page has expired or was already used. Start signing in again."));
   if (email.empty()) return finishWithError(*attempt, "smartsheet");
-  if (!person) return finishWithError(*attempt, isWebmailDomain(email) ? "webmail" : "registration_closed");
+  if (!person) return finishWithError(*attempt, refusal);
   if (isNativeClient(attempt->client))
     return redirect("velmoratime://auth/callback?code=" + http::percentEncode(code));
   auto r = redirect("/day");
@@ -265,8 +289,10 @@ http::Response signInCallback(Ctx& ctx) {
   return r;
 }
 
-http::Response availability(Ctx&) {
-  return jsonReply(200, {{"selfServeSignupEnabled", false},
+http::Response availability(Ctx& ctx) {
+  bool open = false;
+  ctx.store.read([&](Tx& tx) { open = signupOpen(tx); });
+  return jsonReply(200, {{"selfServeSignupEnabled", open},
                          {"smartsheetRegions", nlohmann::json::array({"us", "eu", "au"})}});
 }
 

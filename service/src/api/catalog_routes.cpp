@@ -165,22 +165,6 @@ http::Response listWorkItems(Ctx& ctx) {
   return jsonReply(200, list);
 }
 
-http::Response listMembers(Ctx& ctx) {
-  nlohmann::json list = nlohmann::json::array();
-  ctx.store.read([&](Tx& tx) {
-    const auto sees = Visibility::of(tx, ctx.me());
-    for (const auto& p : tx.people().people()) {
-      if (p.membership.orgId != ctx.me().org.id) continue;
-      nlohmann::json m = {{"id", p.user.id}, {"userId", p.user.id}, {"name", p.user.name},
-                          {"role", p.membership.role}, {"status", p.membership.status},
-                          {"weeklyCapacitySeconds", p.user.weeklyCapacitySeconds}};
-      if (sees.emailOf(p.user.id)) m["email"] = p.user.email;
-      list.push_back(std::move(m));
-    }
-  });
-  return jsonReply(200, list);
-}
-
 // Clients with what this Service knows of them so far: their projects. The
 // money lists stay empty until invoicing exists here; they and the invoice
 // counts go only to those who see the organisation's money.
@@ -224,7 +208,6 @@ void addCatalogRoutes(RouteTable& t) {
   t.add("GET", "/entry-types", Access::Signed, listEntryTypes);
   t.add("GET", "/task-assignments", Access::Signed, allTaskAssignments);
   t.add("GET", "/work-items", Access::Signed, listWorkItems);
-  t.add("GET", "/members", Access::Signed, listMembers);
   t.add("GET", "/clients/summary", Access::Signed, clientSummary);
   t.add("GET", "/smartsheet/my-work-report/items", Access::Signed, myWorkReportItems);
 }

@@ -95,6 +95,8 @@ http::Response errorReply(int status, const std::string& code, const std::string
 // Refuses the call unless the feature is in effect for the caller's
 // organisation (for checks inside a handler, e.g. per field).
 void requireFeature(Ctx& ctx, const std::string& feature);
+// The {features: {key: true or false}} body of a feature switch change.
+std::map<std::string, bool> featureSwitchesOf(const Body& body);
 
 // Route registration, one module per resource family.
 void addAuthRoutes(RouteTable& t);
@@ -106,5 +108,8 @@ void addFavouriteRoutes(RouteTable& t);
 void addTargetRoutes(RouteTable& t);
 void addApprovalRoutes(RouteTable& t);
 void addBudgetRoutes(RouteTable& t);
+void addMemberRoutes(RouteTable& t);
+void addOnboardingRoutes(RouteTable& t);
+void addPlatformRoutes(RouteTable& t);
 
 }  // namespace velmora::api

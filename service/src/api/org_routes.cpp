@@ -4,6 +4,7 @@
 
 #include "api/context.h"
 #include "api/serialize.h"
+#include "domain/branding.h"
 
 namespace velmora::api {
 
@@ -38,6 +39,26 @@ bool hasProposalField(const Body& body) {
   return false;
 }
 
+// Branding is printed on proposals sent to customers: the logo is checked by
+// its content and the website must be a web address, whatever the page let
+// through. Answers the accent colour as stored (upper-cased), when sent.
+Field<std::string> checkedBranding(const Body& body) {
+  if (auto v = body.string("proposal_label", 1000).value; v && characterCount(*v) > kMaxProposalLabelChars)
+    throw badRequest("proposal_label must be at most 40 characters");
+  if (auto v = body.string("proposal_website", 2000).value; v && !v->empty() && !isWebAddress(*v))
+    throw badRequest("proposal_website must be an http or https address");
+  if (auto v = body.string("proposal_logo_data_url", 700000).value; v && !v->empty())
+    if (auto problem = logoProblem(*v)) throw badRequest(*problem);
+  auto accent = body.string("proposal_accent_color", 32);
+  if (accent.value && accent.value->empty()) accent.value.reset();
+  if (accent.value) {
+    const auto colour = normalisedAccentColor(*accent.value);
+    if (!colour) throw badRequest("proposal_accent_color must be a colour written #RRGGBB");
+    accent.value = *colour;
+  }
+  return accent;
+}
+
 bool isCurrencyCode(const std::string& c) {
   return c.size() == 3 && std::all_of(c.begin(), c.end(), [](char ch) { return ch >= 'A' && ch <= 'Z'; });
 }
@@ -46,6 +67,7 @@ http::Response patchSettings(Ctx& ctx) {
   requireAdmin(ctx);
   const Body body = ctx.body();
   if (hasProposalField(body)) requireFeature(ctx, "proposal_branding");
+  const auto accent = checkedBranding(body);
   nlohmann::json j;
   ctx.store.write([&](Tx& tx) {
     auto org = *tx.orgs().org(ctx.me().org.id);
@@ -69,8 +91,8 @@ http::Response patchSettings(Ctx& ctx) {
       if (auto v = body.string(key, max); v.present) field = v.value;
     };
     text("proposal_business_name", p.businessName, 255);
-    text("proposal_label", p.label, 255);
-    text("proposal_accent_color", p.accentColor, 32);
+    text("proposal_label", p.label, 40 * 4);
+    if (accent.present) p.accentColor = accent.value;
     text("proposal_address", p.address, 2000);
     text("proposal_email", p.email, 254);
     text("proposal_phone", p.phone, 64);
@@ -78,8 +100,7 @@ http::Response patchSettings(Ctx& ctx) {
     text("proposal_footer", p.footer, 5000);
     text("proposal_default_terms", p.defaultTerms, 20000);
     text("proposal_logo_data_url", p.logoDataUrl, 700000);
-    if (p.logoDataUrl && p.logoDataUrl->rfind("data:image/", 0) != 0)
-      throw badRequest("proposal_logo_data_url must be an image data URL");
+    if (p.logoDataUrl && p.logoDataUrl->empty()) p.logoDataUrl.reset();
     tx.orgs().updateOrg(org);
     j = settingsOf(tx, ctx);
   });
@@ -133,22 +154,28 @@ http::Response getFeatures(Ctx& ctx) {
 
 http::Response patchFeatures(Ctx& ctx) {
   requireAdmin(ctx);
-  const Body body = ctx.body();
-  auto it = body.raw().find("features");
-  if (it == body.raw().end() || !it->is_object()) throw badRequest("features must be an object");
-  for (const auto& [key, value] : it->items()) {
-    if (!isKnownFeature(key)) throw badRequest("Unknown feature: " + key);
-    if (!value.is_boolean()) throw badRequest("features." + key + " must be true or false");
-  }
+  const auto switches = featureSwitchesOf(ctx.body());
   nlohmann::json j;
   ctx.store.write([&](Tx& tx) {
-    for (const auto& [key, value] : it->items()) tx.orgs().setFeatureSwitch(ctx.me().org.id, key, value.get<bool>());
+    for (const auto& [key, on] : switches) tx.orgs().setFeatureSwitch(ctx.me().org.id, key, on);
     j = featureSettingsJson(resolveFeatures(tx.orgs().featureSwitches(ctx.me().org.id)));
   });
   return jsonReply(200, j);
 }
 
 }  // namespace
+
+std::map<std::string, bool> featureSwitchesOf(const Body& body) {
+  auto it = body.raw().find("features");
+  if (it == body.raw().end() || !it->is_object()) throw badRequest("features must be an object");
+  std::map<std::string, bool> out;
+  for (const auto& [key, value] : it->items()) {
+    if (!isKnownFeature(key)) throw badRequest("Unknown feature: " + key);
+    if (!value.is_boolean()) throw badRequest("features." + key + " must be true or false");
+    out[key] = value.get<bool>();
+  }
+  return out;
+}
 
 void addOrgRoutes(RouteTable& t) {
   t.add("GET", "/orgs/me", Access::Signed, getSettings);

@@ -32,6 +32,7 @@ json orgSettingsJson(const Org& o, bool currencyManagementEnabled, bool showRate
             {"gamificationEnabled", o.gamificationEnabled},
             {"onboardingCompletedAt", instantOrNull(o.onboardingCompletedAt)},
             {"onboardingSkippedAt", instantOrNull(o.onboardingSkippedAt)},
+            {"onboardingSetupMethod", optional(o.onboardingSetupMethod)},
             {"proposalBusinessName", optional(p.businessName)},
             {"proposalLogoDataUrl", optional(p.logoDataUrl)},
             {"proposalLabel", optional(p.label)},
@@ -242,7 +243,8 @@ json signedInAppJson(const AuthSession& s) {
   return {{"id", s.id},
           {"client", s.client.value_or("desktop")},
           {"deviceName", optional(s.deviceName)},
-          {"createdAt", formatInstant(s.createdAt)}};
+          {"createdAt", formatInstant(s.createdAt)},
+          {"lastUsedAt", formatInstant(s.lastUsedAt)}};
 }
 
 }  // namespace velmora::api

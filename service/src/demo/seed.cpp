@@ -250,6 +250,21 @@ bool seedDemoWorkspace(Store& store, Millis now) {
     }
     // The member's week before last is approved, so its entries show as locked.
     tx.approvals().setWeekApproval(org.id, member.id, formatDate(weekStartOf(today - 7, org.weekStartDay) - 7), "approved");
+
+    // Bill and cost rates for the People page.
+    const struct {
+      const User* who;
+      std::int64_t bill, cost;
+    } rates[] = {{&admin, 20000, 11000}, {&manager, 16000, 9000}, {&member, 12000, 6500}};
+    for (const auto& r : rates) {
+      tx.people().setMemberTerms(org.id, r.who->id, {false, r.bill});
+      tx.costRates().insertCostRate({newUuid(), org.id, r.who->id, kOriginalRateDate, r.cost});
+    }
+
+    // The deployment's parameters: sign-up starts closed, and one secret the
+    // console must never reveal.
+    tx.parameters().putParameter({"/orvane/auth/self-serve-signup-enabled", "false", "String"});
+    tx.parameters().putParameter({"/orvane/integrations/harvest/client-secret", randomToken(), "SecureString"});
   });
   return seeded;
 }

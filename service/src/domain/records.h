@@ -27,9 +27,10 @@ struct Org {
   bool currencyManagementEnabled = false;
   std::int64_t defaultCapacitySeconds = 144000;
   OptInt defaultHourlyRateMinor;
-  std::string timerMode = "timer";
+  std::string timerMode = "duration";  // "duration" or "clock"
   bool gamificationEnabled = true;
   OptInt onboardingCompletedAt, onboardingSkippedAt;
+  OptString onboardingSetupMethod;  // "harvest", "templates" or "manual" once completed
   ProposalBranding proposal;
   std::int64_t createdAt = 0;
 };
@@ -49,6 +50,32 @@ struct Membership {
   std::string role = "member";  // admin, manager, member
   bool accessToAllFutureProjects = false;
   std::string status = "active";
+};
+
+// How a member works for the organisation and what their time bills at.
+struct MemberTerms {
+  bool isContractor = false;
+  OptInt defaultBillableRateMinor;
+};
+
+struct Member {  // a person of one organisation, as the People page lists them
+  User user;
+  Membership membership;
+  MemberTerms terms;
+};
+
+// One step of a person's internal cost: in force from its date until the
+// next row's. The row dated kOriginalRateDate is the rate from the start.
+struct CostRate {
+  std::string id, orgId, userId;
+  std::string effectiveFrom;
+  OptInt costRateMinor;  // null: no cost rate from this date
+};
+inline constexpr const char* kOriginalRateDate = "1900-01-01";
+
+// A deployment setting kept in the database, named under "/orvane/".
+struct RuntimeParameter {
+  std::string name, value, type;  // type: "String", "StringList" or "SecureString"
 };
 
 struct Person {  // a member as listed on the sign-in page

@@ -340,6 +340,28 @@ ALTER TABLE sessions ADD COLUMN client TEXT;
 UPDATE sessions SET client = 'desktop' WHERE kind = 'native';
 CREATE INDEX sessions_installation ON sessions(user_id, installation_id);
 )sql", nullptr},
+      // Organisation administration: people's billing terms and cost-rate
+      // timeline, the deployment's runtime parameters, and the time-entry
+      // style renamed: "timer" was always entering durations.
+      {R"sql(
+ALTER TABLE memberships ADD COLUMN is_contractor BIGINT NOT NULL DEFAULT 0;
+ALTER TABLE memberships ADD COLUMN default_billable_rate_minor BIGINT;
+CREATE TABLE member_cost_rates (
+  id TEXT PRIMARY KEY,
+  org_id TEXT NOT NULL REFERENCES orgs(id),
+  user_id TEXT NOT NULL REFERENCES users(id),
+  effective_from TEXT NOT NULL,
+  cost_rate_minor BIGINT CHECK (cost_rate_minor >= 0),
+  UNIQUE (org_id, user_id, effective_from)
+);
+CREATE TABLE runtime_parameters (
+  name TEXT PRIMARY KEY,
+  value TEXT NOT NULL,
+  type TEXT NOT NULL
+);
+UPDATE orgs SET timer_mode = 'duration' WHERE timer_mode = 'timer';
+ALTER TABLE orgs ADD COLUMN onboarding_setup_method TEXT;
+)sql", nullptr},
   };
   return kMigrations;
 }

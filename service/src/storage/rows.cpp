@@ -62,7 +62,8 @@ std::string statusClause(const std::string& status, const std::string& column) {
 const char* const kOrgColumns =
     "id, name, default_currency, timezone, week_start_day, active_currencies, "
     "currency_management_enabled, default_capacity_seconds, default_hourly_rate_minor, timer_mode, "
-    "gamification_enabled, onboarding_completed_at, onboarding_skipped_at, proposal, created_at";
+    "gamification_enabled, onboarding_completed_at, onboarding_skipped_at, proposal, created_at, "
+    "onboarding_setup_method";
 
 Org readOrg(const sql::Statement& q, int c) {
   Org o;
@@ -73,6 +74,7 @@ Org readOrg(const sql::Statement& q, int c) {
   o.timerMode = q.text(c + 9); o.gamificationEnabled = q.boolean(c + 10);
   o.onboardingCompletedAt = q.optInt(c + 11); o.onboardingSkippedAt = q.optInt(c + 12);
   o.proposal = proposalFromJson(q.text(c + 13)); o.createdAt = q.integer(c + 14);
+  o.onboardingSetupMethod = q.optText(c + 15);
   return o;
 }
 

@@ -3,9 +3,11 @@
 #include <regex>
 
 #include "storage/approvals/sql_approval_repo.h"
+#include "storage/cost_rates/sql_cost_rate_repo.h"
 #include "storage/favourites/sql_favourite_repo.h"
 #include "storage/migrations.h"
 #include "storage/orgs/sql_org_repo.h"
+#include "storage/parameters/sql_parameter_repo.h"
 #include "storage/people/sql_people_repo.h"
 #include "storage/replies/sql_reply_repo.h"
 #include "storage/sql/pg_driver.h"
@@ -19,7 +21,7 @@ namespace velmora {
 struct Tx::Repos {
   explicit Repos(sql::Connection& db)
       : orgs(db), people(db), sessions(db), work(db), time(db), approvals(db), replies(db), favourites(db),
-        targets(db) {}
+        targets(db), costRates(db), parameters(db) {}
   SqlOrgRepo orgs;
   SqlPeopleRepo people;
   SqlSessionRepo sessions;
@@ -29,6 +31,8 @@ struct Tx::Repos {
   SqlReplyRepo replies;
   SqlFavouriteRepo favourites;
   SqlTargetRepo targets;
+  SqlCostRateRepo costRates;
+  SqlParameterRepo parameters;
 };
 
 Tx::Tx(sql::Connection& db) : repos_(std::make_unique<Repos>(db)) {}
@@ -43,6 +47,8 @@ ApprovalRepo& Tx::approvals() { return repos_->approvals; }
 ReplyRepo& Tx::replies() { return repos_->replies; }
 FavouriteRepo& Tx::favourites() { return repos_->favourites; }
 TargetRepo& Tx::targets() { return repos_->targets; }
+CostRateRepo& Tx::costRates() { return repos_->costRates; }
+ParameterRepo& Tx::parameters() { return repos_->parameters; }
 
 Store::Store(std::unique_ptr<sql::Database> db) : db_(std::move(db)) { migrate(*db_); }
 Store::~Store() = default;

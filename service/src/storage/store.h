@@ -8,8 +8,10 @@
 #include <string>
 
 #include "storage/approvals/approval_repo.h"
+#include "storage/cost_rates/cost_rate_repo.h"
 #include "storage/favourites/favourite_repo.h"
 #include "storage/orgs/org_repo.h"
+#include "storage/parameters/parameter_repo.h"
 #include "storage/people/people_repo.h"
 #include "storage/replies/reply_repo.h"
 #include "storage/sql/sql.h"
@@ -35,6 +37,8 @@ class Tx {
   ReplyRepo& replies();
   FavouriteRepo& favourites();
   TargetRepo& targets();
+  CostRateRepo& costRates();
+  ParameterRepo& parameters();
 
  private:
   struct Repos;

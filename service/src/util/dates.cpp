@@ -168,6 +168,15 @@ bool isPlausibleTimezone(std::string_view tz) {
   return true;
 }
 
+bool isKnownTimezone(std::string_view tz) {
+  if (!isPlausibleTimezone(tz)) return false;
+  if (tz == "UTC") return true;
+  const std::filesystem::path root = "/usr/share/zoneinfo";
+  std::error_code ec;
+  if (!std::filesystem::is_directory(root, ec)) return true;
+  return std::filesystem::is_regular_file(root / std::string(tz), ec);
+}
+
 DayNumber localDateIn(const std::string& timezone, Millis ms) {
   if (timezone == "UTC" || !isPlausibleTimezone(timezone) ||
       !std::filesystem::exists("/usr/share/zoneinfo/" + timezone))

@@ -30,5 +30,8 @@ DayNumber utcDayOf(Millis ms);
 // The calendar day in an IANA zone; unknown or malformed zones count as UTC.
 DayNumber localDateIn(const std::string& timezone, Millis ms);
 bool isPlausibleTimezone(std::string_view tz);
+// A zone this machine's time-zone database knows (any plausible name when
+// the machine has no such database).
+bool isKnownTimezone(std::string_view tz);
 
 }  // namespace velmora

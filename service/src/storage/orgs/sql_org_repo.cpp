@@ -1,5 +1,8 @@
 #include "storage/orgs/sql_org_repo.h"
 
+#include <algorithm>
+#include <tuple>
+
 #include "storage/rows.h"
 
 namespace velmora {
@@ -10,11 +13,12 @@ void SqlOrgRepo::insertOrg(const Org& o) {
   db_.query("INSERT INTO orgs (id, name, default_currency, timezone, week_start_day, "
             "active_currencies, currency_management_enabled, default_capacity_seconds, "
             "default_hourly_rate_minor, timer_mode, gamification_enabled, onboarding_completed_at, "
-            "onboarding_skipped_at, proposal, created_at) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
+            "onboarding_skipped_at, proposal, created_at, onboarding_setup_method) "
+            "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
       .bind(o.id, o.name, o.defaultCurrency, o.timezone, o.weekStartDay, toJson(o.activeCurrencies),
             o.currencyManagementEnabled, o.defaultCapacitySeconds, o.defaultHourlyRateMinor,
             o.timerMode, o.gamificationEnabled, o.onboardingCompletedAt, o.onboardingSkippedAt,
-            proposalToJson(o.proposal), o.createdAt)
+            proposalToJson(o.proposal), o.createdAt, o.onboardingSetupMethod)
       .run();
 }
 
@@ -29,12 +33,23 @@ void SqlOrgRepo::updateOrg(const Org& o) {
   db_.query("UPDATE orgs SET name=?, default_currency=?, timezone=?, week_start_day=?, "
             "active_currencies=?, currency_management_enabled=?, default_capacity_seconds=?, "
             "default_hourly_rate_minor=?, timer_mode=?, gamification_enabled=?, "
-            "onboarding_completed_at=?, onboarding_skipped_at=?, proposal=? WHERE id=?")
+            "onboarding_completed_at=?, onboarding_skipped_at=?, proposal=?, onboarding_setup_method=? WHERE id=?")
       .bind(o.name, o.defaultCurrency, o.timezone, o.weekStartDay, toJson(o.activeCurrencies),
             o.currencyManagementEnabled, o.defaultCapacitySeconds, o.defaultHourlyRateMinor,
             o.timerMode, o.gamificationEnabled, o.onboardingCompletedAt, o.onboardingSkippedAt,
-            proposalToJson(o.proposal), o.id)
+            proposalToJson(o.proposal), o.onboardingSetupMethod, o.id)
       .run();
+}
+
+std::vector<Org> SqlOrgRepo::orgs() {
+  auto q = db_.query(std::string("SELECT ") + kOrgColumns + " FROM orgs WHERE archived_at IS NULL");
+  std::vector<Org> out;
+  while (q.step()) out.push_back(readOrg(q));
+  // Name order whatever the engine's collation; the id breaks ties.
+  std::sort(out.begin(), out.end(), [](const Org& a, const Org& b) {
+    return std::tie(a.name, a.id) < std::tie(b.name, b.id);
+  });
+  return out;
 }
 
 bool SqlOrgRepo::anyOrg() {

@@ -10,6 +10,7 @@ class SqlOrgRepo final : public OrgRepo {
   void insertOrg(const Org& org) override;
   std::optional<Org> org(const std::string& id) override;
   void updateOrg(const Org& org) override;
+  std::vector<Org> orgs() override;
   bool anyOrg() override;
   std::map<std::string, bool> featureSwitches(const std::string& orgId) override;
   void setFeatureSwitch(const std::string& orgId, const std::string& key, bool on) override;

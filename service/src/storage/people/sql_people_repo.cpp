@@ -32,11 +32,67 @@ std::optional<User> SqlPeopleRepo::userByEmail(const std::string& email) {
   return readUser(q);
 }
 
+void SqlPeopleRepo::updateUser(const User& u) {
+  db_.query("UPDATE users SET name = ?, timezone = ?, weekly_capacity_seconds = ?, is_platform_admin = ? "
+            "WHERE id = ?")
+      .bind(u.name, u.timezone, u.weeklyCapacitySeconds, u.isPlatformAdmin, u.id)
+      .run();
+}
+
 void SqlPeopleRepo::insertMembership(const Membership& m) {
-  db_.query("INSERT INTO memberships (org_id, user_id, role, has_access_to_all_future_projects, "
-            "status) VALUES (?,?,?,?,?)")
+  db_.query(std::string("INSERT INTO memberships (") + kMembershipColumns + ") VALUES (?,?,?,?,?)")
       .bind(m.orgId, m.userId, m.role, m.accessToAllFutureProjects, m.status)
       .run();
+}
+
+void SqlPeopleRepo::updateMembership(const Membership& m) {
+  db_.query("UPDATE memberships SET role = ?, has_access_to_all_future_projects = ?, status = ? "
+            "WHERE org_id = ? AND user_id = ?")
+      .bind(m.role, m.accessToAllFutureProjects, m.status, m.orgId, m.userId)
+      .run();
+}
+
+void SqlPeopleRepo::setMemberTerms(const std::string& orgId, const std::string& userId, const MemberTerms& t) {
+  db_.query("UPDATE memberships SET is_contractor = ?, default_billable_rate_minor = ? "
+            "WHERE org_id = ? AND user_id = ?")
+      .bind(t.isContractor, t.defaultBillableRateMinor, orgId, userId)
+      .run();
+}
+
+std::int64_t SqlPeopleRepo::activeAdminCount(const std::string& orgId) {
+  auto q = db_.query("SELECT COUNT(*) FROM memberships m JOIN users u ON u.id = m.user_id "
+                     "WHERE m.org_id = ? AND m.role = 'admin' AND m.status = 'active' AND u.archived_at IS NULL");
+  q.bind(orgId);
+  return q.step() ? q.integer(0) : 0;
+}
+
+std::vector<Member> SqlPeopleRepo::members(const std::string& orgId, const std::string& status, const OptString& userId) {
+  std::string sql = "SELECT " + prefixed("u.", kUserColumns) + ", " + prefixed("m.", kMembershipColumns) +
+                    ", m.is_contractor, m.default_billable_rate_minor FROM users u JOIN memberships m ON "
+                    "m.user_id = u.id WHERE m.org_id = ? AND u.archived_at IS NULL";
+  int next = 2;
+  if (status != "all") sql += " AND m.status = ?";
+  if (userId) sql += " AND u.id = ?";
+  sql += " ORDER BY u.name, u.email";
+  auto q = db_.query(sql);
+  q.bind(orgId);
+  if (status != "all") q.bindAt(next++, status);
+  if (userId) q.bindAt(next++, *userId);
+  std::vector<Member> out;
+  while (q.step()) out.push_back({readUser(q), readMembership(q, 6), MemberTerms{q.boolean(11), q.optInt(12)}});
+  return out;
+}
+
+std::vector<User> SqlPeopleRepo::platformAdmins() {
+  auto q = db_.query(std::string("SELECT ") + kUserColumns +
+                     " FROM users WHERE is_platform_admin = 1 AND archived_at IS NULL ORDER BY lower(email)");
+  std::vector<User> out;
+  while (q.step()) out.push_back(readUser(q));
+  return out;
+}
+
+void SqlPeopleRepo::setPlatformAdmin(const std::string& userId, bool on) {
+  db_.query("UPDATE users SET is_platform_admin = ? WHERE id = ?").bind(on, userId).run();
 }
 
 std::optional<Membership> SqlPeopleRepo::membership(const std::string& orgId, const std::string& userId) {
@@ -58,10 +114,8 @@ std::optional<Membership> SqlPeopleRepo::primaryMembership(const std::string& us
 }
 
 std::vector<Person> SqlPeopleRepo::people() {
-  auto q = db_.query("SELECT u.id, u.email, u.name, u.timezone, u.weekly_capacity_seconds, "
-                     "u.is_platform_admin, m.org_id, m.user_id, m.role, "
-                     "m.has_access_to_all_future_projects, m.status FROM users u JOIN "
-                     "memberships m ON m.user_id = u.id WHERE m.status = 'active' AND "
+  auto q = db_.query("SELECT " + prefixed("u.", kUserColumns) + ", " + prefixed("m.", kMembershipColumns) +
+                     " FROM users u JOIN memberships m ON m.user_id = u.id WHERE m.status = 'active' AND "
                      "u.archived_at IS NULL ORDER BY u.name, u.email");
   std::vector<Person> out;
   while (q.step()) out.push_back({readUser(q), readMembership(q, 6)});
@@ -158,6 +212,16 @@ void SqlSessionRepo::revokeSession(const std::string& id, std::int64_t at) {
   db_.query("DELETE FROM access_tokens WHERE session_id = ?").bind(id).run();
 }
 
+void SqlSessionRepo::revokeMemberSessions(const std::string& orgId, const std::string& userId, std::int64_t at) {
+  db_.query("DELETE FROM access_tokens WHERE session_id IN "
+            "(SELECT id FROM sessions WHERE org_id = ? AND user_id = ? AND revoked_at IS NULL)")
+      .bind(orgId, userId)
+      .run();
+  db_.query("UPDATE sessions SET revoked_at = ? WHERE org_id = ? AND user_id = ? AND revoked_at IS NULL")
+      .bind(at, orgId, userId)
+      .run();
+}
+
 void SqlSessionRepo::touchSession(const std::string& id, std::int64_t at) {
   db_.query("UPDATE sessions SET last_used_at = ? WHERE id = ?").bind(at, id).run();
 }
@@ -192,8 +256,8 @@ std::optional<Caller> SqlSessionRepo::callerForAccessToken(const std::string& to
   static const std::string kSql =
       std::string("SELECT s.id, CASE WHEN a.expires_at < s.expires_at THEN a.expires_at ELSE s.expires_at END, "
                   "u.id, u.email, u.name, u.timezone, u.weekly_capacity_seconds, "
-                  "u.is_platform_admin, m.org_id, m.user_id, m.role, "
-                  "m.has_access_to_all_future_projects, m.status, ") +
+                  "u.is_platform_admin, ") +
+      prefixed("m.", kMembershipColumns) + ", " +
       std::regex_replace(prefixed("o.", kOrgColumns), std::regex("o\\.(active_currencies|proposal)\\b"), "''") +
       " FROM access_tokens a JOIN sessions s ON s.id = a.session_id JOIN users u ON u.id = s.user_id "
       "JOIN memberships m ON m.org_id = s.org_id AND m.user_id = s.user_id "

@@ -10,7 +10,14 @@ class SqlPeopleRepo final : public PeopleRepo {
   void insertUser(const User& user) override;
   std::optional<User> user(const std::string& id) override;
   std::optional<User> userByEmail(const std::string& email) override;
+  void updateUser(const User& user) override;
   void insertMembership(const Membership& m) override;
+  void updateMembership(const Membership& m) override;
+  std::int64_t activeAdminCount(const std::string& orgId) override;
+  void setMemberTerms(const std::string& orgId, const std::string& userId, const MemberTerms& t) override;
+  std::vector<Member> members(const std::string& orgId, const std::string& status, const OptString& userId) override;
+  std::vector<User> platformAdmins() override;
+  void setPlatformAdmin(const std::string& userId, bool on) override;
   std::optional<Membership> membership(const std::string& orgId, const std::string& userId) override;
   std::optional<Membership> primaryMembership(const std::string& userId) override;
   std::vector<Person> people() override;
@@ -32,6 +39,7 @@ class SqlSessionRepo final : public SessionRepo {
   std::optional<AuthSession> session(const std::string& id) override;
   std::vector<AuthSession> activeSessions(const std::string& userId, std::int64_t now) override;
   void revokeSession(const std::string& id, std::int64_t at) override;
+  void revokeMemberSessions(const std::string& orgId, const std::string& userId, std::int64_t at) override;
   void touchSession(const std::string& id, std::int64_t at) override;
   void insertRefreshToken(const RefreshToken& t) override;
   std::optional<RefreshToken> refreshToken(const std::string& tokenHash) override;
