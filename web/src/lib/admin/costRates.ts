@@ -30,7 +30,8 @@ export function costRateDateLabel(effectiveFrom: string): string {
   return effectiveFrom === DERIVED_SCHEDULE_DATE ? "Original rate" : formatDayLabel(dateAtLocalNoon(effectiveFrom));
 }
 
-export function costRateAmountText(minor: number, currency: string | undefined): string {
+export function costRateAmountText(minor: number | null, currency: string | undefined): string {
+  if (minor === null) return "—";
   return currency ? formatMoney(minor, currency) : rateFieldText(minor);
 }
 

@@ -26,7 +26,8 @@ export type Member = z.infer<typeof memberSchema>;
 export const costRateSchema = z.looseObject({
   id: z.string(),
   effectiveFrom: z.pipe(z.string(), z.transform((value) => value.slice(0, 10))),
-  costRateMinor: z.number(),
+  // Null from the day a person's cost rate was cleared.
+  costRateMinor: z.nullable(z.number()),
 });
 export type CostRate = z.output<typeof costRateSchema>;
 

@@ -64,3 +64,18 @@ test("today's row is locked, a date of today is refused before any request, and 
   expect(writes.at(-1)).toBe("DELETE r2");
   expect(onChanged).toHaveBeenCalledTimes(2);
 });
+
+test("a row whose rate was cleared reads as a dash instead of failing the whole history", async () => {
+  server.use(
+    http.get(`${API}/members/m1/cost-rates`, () =>
+      HttpResponse.json([
+        { id: "r0", effectiveFrom: "1900-01-01", costRateMinor: 8000 },
+        { id: "r1", effectiveFrom: "2026-01-05", costRateMinor: null },
+      ]),
+    ),
+  );
+  render(<CostRateTimeline memberId="m1" currency="AUD" />);
+  const cleared = await screen.findByRole("row", { name: /Mon.*5.*Jan/ });
+  expect(within(cleared).getByText("—")).toBeInTheDocument();
+  expect(screen.queryByText("Failed to load cost-rate history")).not.toBeInTheDocument();
+});
