@@ -55,12 +55,7 @@ int main(int argc, char** argv) {
     auto secrets = std::make_shared<const security::SecretBox>(security::SecretBox::loadOrCreate(keyFile, &keyMade));
     if (keyMade) std::cerr << "velmora-service: made a new secret key in " << keyFile.string() << "\n";
 
-    // A request holds its thread while it waits for the database. SQLite
-    // answers in-process; PostgreSQL answers over the network, a few round
-    // trips per request, so more threads than processors keep them busy
-    // (with as few, the waits add up to queues on a loaded machine).
-    const unsigned processors = std::max(2u, std::thread::hardware_concurrency());
-    const unsigned threads = options->threads ? options->threads : postgres ? 4 * processors : processors;
+    const unsigned threads = options->threads ? options->threads : std::max(2u, std::thread::hardware_concurrency());
     // A connection more for the job runner and each of its workers, so
     // running jobs does not leave requests short of connections.
     const unsigned jobThreads = options->jobs ? options->jobWorkers + 1 : 0;
