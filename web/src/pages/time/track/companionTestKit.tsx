@@ -3,6 +3,7 @@ import { render } from "@testing-library/react";
 import { http, HttpResponse } from "msw";
 import { MemoryRouter } from "react-router";
 import { afterEach, beforeEach, vi } from "vitest";
+import { todayLocal } from "../../../lib/format/dates";
 import { clearSession } from "../../../lib/session/session";
 import type { HostBridgeGlobal, HostEventMessage } from "../../../lib/host/transport";
 import { orgSettings } from "../../../test/features";
@@ -68,6 +69,7 @@ export function setupCompanionTests(answers: () => Record<string, unknown> = () 
   return fake;
 }
 
+/** An entry of today's local date (the companion lists today unless told otherwise). */
 export function entry(overrides: Record<string, unknown> = {}) {
   return {
     id: "e1",
@@ -75,7 +77,7 @@ export function entry(overrides: Record<string, unknown> = {}) {
     projectId: "p1",
     phaseId: null,
     taskId: "t1",
-    spentDate: "2026-12-16",
+    spentDate: todayLocal(),
     hoursSeconds: 0,
     notes: null,
     billable: true,
