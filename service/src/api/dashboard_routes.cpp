@@ -35,7 +35,6 @@ void writeHistogram(std::string& out, const std::vector<TimeBucket>& buckets, co
     const auto it = m.find(*id);
     return it == m.end() ? std::nullopt : OptString(it->second);
   };
-  out.reserve(buckets.size() * 128 + entries.size() * 400);
   JsonWriter w(out);
   w.beginArray();
   for (const auto& b : buckets) {
@@ -81,8 +80,10 @@ http::Response dashboard(Ctx& ctx) {
   const std::string& id = ctx.param("id");
   if (!isUuid(id)) throw notFound("Project");
   const auto& org = ctx.me().org;
-  json reply;
-  std::string histogram;
+  // The histogram carries every entry, so it is written straight into the
+  // reply body after the other members rather than through a JSON tree and a
+  // second copy of tens of megabytes.
+  std::string body;
   ctx.store.read([&](Tx& tx) {
     auto project = tx.work().project(org.id, id);
     if (!project) throw notFound("Project");
@@ -234,11 +235,8 @@ http::Response dashboard(Ctx& ctx) {
         taskRow(key.first + (key.second.empty() ? "" : ":" + key.second), key.first,
                 key.second.empty() ? OptString() : OptString(key.second));
 
-    const auto buckets = bucketTime(entries, today, settings.weekStartDay, ctx.now);
-    writeHistogram(histogram, buckets, entries, names, ctx.now);
-
     const auto client = project->clientId ? tx.clients().find(org.id, *project->clientId) : std::nullopt;
-    reply = {{"project", projectJson(*project, money)},
+    const json reply = {{"project", projectJson(*project, money)},
              {"clientName", client ? json(client->name) : json(nullptr)},
              {"totals",
               {{"totalSeconds", total},
@@ -261,15 +259,14 @@ http::Response dashboard(Ctx& ctx) {
              {"tasks", taskRows},
              {"commercialBudgets", phaseBudgetsJson(view, entries, rating, today, ctx.now, money)},
              {"smartsheet", smartsheetPart()}};
+    const auto buckets = bucketTime(entries, today, settings.weekStartDay, ctx.now);
+    body = reply.dump(-1, ' ', false, json::error_handler_t::replace);
+    body.pop_back();  // the closing brace: the histogram follows
+    body.reserve(body.size() + buckets.size() * 128 + entries.size() * 400);
+    body += ",\"histogram\":";
+    writeHistogram(body, buckets, entries, names, ctx.now);
+    body += '}';
   });
-  // The histogram carries every entry: written directly rather than through
-  // a JSON tree.
-  std::string body = reply.dump(-1, ' ', false, json::error_handler_t::replace);
-  body.pop_back();
-  body.reserve(body.size() + histogram.size() + 16);
-  body += ",\"histogram\":";
-  body += histogram;
-  body += '}';
   return jsonTextReply(200, std::move(body));
 }
 
