@@ -112,6 +112,54 @@ TEST_F(DashboardTest, TotalsBucketsLastSevenDaysAndMemberRows) {
   EXPECT_EQ(bucketSum(months), 27600);
 }
 
+// Within a day the histogram lists timed entries before untimed ones, then by
+// start, creation and id, whatever order they were logged in.
+TEST_F(DashboardTest, HistogramListsEachDaysEntriesInListOrder) {
+  struct Row {
+    const char* id;
+    const char* date;
+    OptString startedTime;
+    Millis createdAt;
+  };
+  const Row logged[] = {
+      {"00000000-0000-4000-8000-00000000000e", "2026-06-08", std::nullopt, 1},
+      {"00000000-0000-4000-8000-00000000000b", "2026-06-08", "09:00", 5},
+      {"00000000-0000-4000-8000-00000000000a", "2026-06-08", std::nullopt, 1},
+      {"00000000-0000-4000-8000-00000000000f", "2026-06-01", std::nullopt, 99},
+      {"00000000-0000-4000-8000-00000000000c", "2026-06-08", "08:30", 9},
+      {"00000000-0000-4000-8000-00000000000d", "2026-06-08", "09:00", 2},
+      {"00000000-0000-4000-8000-000000000010", "2026-06-08", "10:00", 0},
+  };
+  for (const auto& r : logged)
+    store_->write([&](Tx& tx) {
+      TimeEntry e;
+      e.id = r.id;
+      e.orgId = w_.orgA;
+      e.userId = w_.member.id;
+      e.projectId = w_.project.id;
+      e.taskId = w_.design.id;
+      e.spentDate = r.date;
+      e.startedTime = r.startedTime;
+      e.hoursSeconds = 600;
+      e.createdAt = e.updatedAt = r.createdAt;
+      tx.time().insertEntry(e);
+    });
+  std::vector<std::string> listed;
+  const json d = dashboard(w_.project.id, manager_);
+  for (const auto& b : d["histogram"])
+    for (const auto& e : b["entries"]) listed.push_back(e["id"].get<std::string>());
+  const std::vector<std::string> expected = {
+      "00000000-0000-4000-8000-00000000000f",  // the earlier day
+      "00000000-0000-4000-8000-00000000000c",  // 08:30
+      "00000000-0000-4000-8000-00000000000d",  // 09:00, created first
+      "00000000-0000-4000-8000-00000000000b",  // 09:00
+      "00000000-0000-4000-8000-000000000010",  // 10:00, though created earliest
+      "00000000-0000-4000-8000-00000000000a",  // untimed, same creation: by id
+      "00000000-0000-4000-8000-00000000000e",
+  };
+  EXPECT_EQ(listed, expected);
+}
+
 TEST_F(DashboardTest, MonthlyPersonBudgetsCountTheMonthAndMoneyStaysHidden) {
   logWebsiteTime();
   ASSERT_EQ(call("PATCH", "/api/projects/" + w_.project.id,

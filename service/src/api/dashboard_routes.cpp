@@ -28,15 +28,23 @@ struct Names {
   std::unordered_map<std::string, const WorkItem*> workItems;
 };
 
+// A text that may be missing, written from where it is kept rather than
+// copied per entry.
+const std::string* textOf(const OptString& s) { return s ? &*s : nullptr; }
+
+const std::string* nameIn(const std::unordered_map<std::string, std::string>& names, const std::string* id) {
+  if (!id) return nullptr;
+  const auto it = names.find(*id);
+  return it == names.end() ? nullptr : &it->second;
+}
+
 void writeHistogram(std::string& out, const std::vector<TimeBucket>& buckets, const std::vector<TimeEntry>& entries,
                     const Names& names, Millis now) {
-  const auto nameIn = [](const std::unordered_map<std::string, std::string>& m, const OptString& id) -> OptString {
-    if (!id) return std::nullopt;
-    const auto it = m.find(*id);
-    return it == m.end() ? std::nullopt : OptString(it->second);
-  };
-  out.reserve(buckets.size() * 128 + entries.size() * 400);
   JsonWriter w(out);
+  const auto field = [&w](std::string_view key, const std::string* text) -> JsonWriter& {
+    w.key(key);
+    return text ? w.value(std::string_view(*text)) : w.null();
+  };
   w.beginArray();
   for (const auto& b : buckets) {
     w.beginObject()
@@ -52,18 +60,14 @@ void writeHistogram(std::string& out, const std::vector<TimeBucket>& buckets, co
       const WorkItem* item = nullptr;
       if (e.workItemId)
         if (const auto it = names.workItems.find(*e.workItemId); it != names.workItems.end()) item = it->second;
-      w.beginObject()
-          .field("id", e.id)
-          .field("spentDate", e.spentDate)
-          .field("userId", e.userId)
-          .field("userName", nameIn(names.users, e.userId))
-          .field("phaseId", e.phaseId)
-          .field("phaseName", nameIn(names.phases, e.phaseId))
-          .field("taskId", e.taskId)
-          .field("taskName", nameIn(names.tasks, e.taskId))
-          .field("workItemName", item ? OptString(item->name) : e.workItemName)
-          .key("workItemWbsPath")
-          .beginArray();
+      w.beginObject().field("id", e.id).field("spentDate", e.spentDate).field("userId", e.userId);
+      field("userName", nameIn(names.users, &e.userId));
+      w.field("phaseId", e.phaseId);
+      field("phaseName", nameIn(names.phases, textOf(e.phaseId)));
+      w.field("taskId", e.taskId);
+      field("taskName", nameIn(names.tasks, &e.taskId));
+      field("workItemName", item ? &item->name : textOf(e.workItemName));
+      w.key("workItemWbsPath").beginArray();
       if (item)
         for (const auto& part : item->wbsPath) w.value(part);
       w.endArray()
@@ -81,8 +85,10 @@ http::Response dashboard(Ctx& ctx) {
   const std::string& id = ctx.param("id");
   if (!isUuid(id)) throw notFound("Project");
   const auto& org = ctx.me().org;
-  json reply;
-  std::string histogram;
+  // The histogram carries every entry, so it is written straight into the
+  // reply body after the other members rather than through a JSON tree and a
+  // second copy of tens of megabytes.
+  std::string body;
   ctx.store.read([&](Tx& tx) {
     auto project = tx.work().project(org.id, id);
     if (!project) throw notFound("Project");
@@ -186,8 +192,10 @@ http::Response dashboard(Ctx& ctx) {
     });
 
     // Phases and activities.
-    std::map<std::string, std::pair<std::int64_t, std::int64_t>> byPhase;  // entries, seconds
-    std::map<std::pair<std::string, std::string>, std::pair<std::int64_t, std::int64_t>> byTask;
+    // Keyed by views into the entries, which outlive these tallies: no
+    // strings are made per entry.
+    std::map<std::string_view, std::pair<std::int64_t, std::int64_t>> byPhase;  // entries, seconds
+    std::map<std::pair<std::string_view, std::string_view>, std::pair<std::int64_t, std::int64_t>> byTask;
     for (const auto& e : entries) {
       const auto seconds = countedSeconds(e, ctx.now);
       if (e.phaseId) {
@@ -195,7 +203,7 @@ http::Response dashboard(Ctx& ctx) {
         ++p.first;
         p.second += seconds;
       }
-      auto& t = byTask[{e.taskId, e.phaseId.value_or("")}];
+      auto& t = byTask[{e.taskId, e.phaseId ? std::string_view(*e.phaseId) : std::string_view()}];
       ++t.first;
       t.second += seconds;
     }
@@ -208,8 +216,8 @@ http::Response dashboard(Ctx& ctx) {
                         {"entryCount", it == byPhase.end() ? 0 : it->second.first},
                         {"hoursSeconds", it == byPhase.end() ? 0 : it->second.second}});
     }
-    for (const auto& [phaseId, counts] : byPhase)  // time under phases since detached
-      if (!listedPhases.count(phaseId)) {
+    for (const auto& [phaseView, counts] : byPhase)  // time under phases since detached
+      if (const std::string phaseId(phaseView); !listedPhases.count(phaseId)) {
         const auto name = names.phases.find(phaseId);
         phases.push_back({{"id", phaseId}, {"name", name == names.phases.end() ? json(nullptr) : json(name->second)},
                           {"entryCount", counts.first}, {"hoursSeconds", counts.second}});
@@ -219,7 +227,7 @@ http::Response dashboard(Ctx& ctx) {
     const auto taskRow = [&](const std::string& rowId, const std::string& taskId, const OptString& phaseId) {
       const auto key = std::make_pair(taskId, phaseId.value_or(""));
       listedTasks.insert(key);
-      const auto it = byTask.find(key);
+      const auto it = byTask.find({key.first, key.second});
       const auto taskName = names.tasks.find(taskId);
       const auto phaseName = phaseId ? names.phases.find(*phaseId) : names.phases.end();
       taskRows.push_back({{"id", rowId}, {"taskId", taskId}, {"phaseId", optional(phaseId)},
@@ -229,16 +237,13 @@ http::Response dashboard(Ctx& ctx) {
                           {"hoursSeconds", it == byTask.end() ? 0 : it->second.second}});
     };
     for (const auto& a : assignments) taskRow(a.id, a.taskId, a.phaseId);
-    for (const auto& [key, counts] : byTask)
-      if (!listedTasks.count(key))
+    for (const auto& [taskKey, counts] : byTask)
+      if (const auto key = std::make_pair(std::string(taskKey.first), std::string(taskKey.second)); !listedTasks.count(key))
         taskRow(key.first + (key.second.empty() ? "" : ":" + key.second), key.first,
                 key.second.empty() ? OptString() : OptString(key.second));
 
-    const auto buckets = bucketTime(entries, today, settings.weekStartDay, ctx.now);
-    writeHistogram(histogram, buckets, entries, names, ctx.now);
-
     const auto client = project->clientId ? tx.clients().find(org.id, *project->clientId) : std::nullopt;
-    reply = {{"project", projectJson(*project, money)},
+    const json reply = {{"project", projectJson(*project, money)},
              {"clientName", client ? json(client->name) : json(nullptr)},
              {"totals",
               {{"totalSeconds", total},
@@ -261,15 +266,14 @@ http::Response dashboard(Ctx& ctx) {
              {"tasks", taskRows},
              {"commercialBudgets", phaseBudgetsJson(view, entries, rating, today, ctx.now, money)},
              {"smartsheet", smartsheetPart()}};
+    const auto buckets = bucketTime(entries, today, settings.weekStartDay, ctx.now);
+    body = reply.dump(-1, ' ', false, json::error_handler_t::replace);
+    body.pop_back();  // the closing brace: the histogram follows
+    body.reserve(body.size() + buckets.size() * 128 + entries.size() * 400);
+    body += ",\"histogram\":";
+    writeHistogram(body, buckets, entries, names, ctx.now);
+    body += '}';
   });
-  // The histogram carries every entry: written directly rather than through
-  // a JSON tree.
-  std::string body = reply.dump(-1, ' ', false, json::error_handler_t::replace);
-  body.pop_back();
-  body.reserve(body.size() + histogram.size() + 16);
-  body += ",\"histogram\":";
-  body += histogram;
-  body += '}';
   return jsonTextReply(200, std::move(body));
 }
 

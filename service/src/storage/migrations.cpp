@@ -473,6 +473,15 @@ CREATE INDEX time_entries_user_day_ordered
   ON time_entries(org_id, user_id, spent_date, (started_time IS NULL), started_time, created_at, id);
 DROP INDEX time_entries_user_day;
 )sql", nullptr},
+      // A project's entries are read in their full list order (day, timed
+      // before untimed, start, creation, id); an index in that order spares
+      // sorting every entry of a large project on each read. It starts with
+      // the (org, project, day) index's columns, which it replaces.
+      {R"sql(
+CREATE INDEX time_entries_project_order
+  ON time_entries(org_id, project_id, spent_date, (started_time IS NULL), started_time, created_at, id);
+DROP INDEX time_entries_project_day;
+)sql", nullptr},
   };
   return kMigrations;
 }

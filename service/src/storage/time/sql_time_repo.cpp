@@ -17,8 +17,7 @@ const char* const kEntryColumns =
     "e.created_at, e.updated_at";
 const char* const kEntryFrom = " FROM time_entries e LEFT JOIN work_items w ON w.id = e.work_item_id";
 
-TimeEntry readEntry(const Statement& q) {
-  TimeEntry e;
+void readEntryInto(const Statement& q, TimeEntry& e) {
   e.id = q.text(0); e.orgId = q.text(1); e.userId = q.text(2); e.projectId = q.text(3);
   e.phaseId = q.optText(4); e.taskId = q.text(5); e.workItemId = q.optText(6);
   e.workItemName = q.optText(7); e.spentDate = q.text(8); e.hoursSeconds = q.integer(9);
@@ -26,6 +25,11 @@ TimeEntry readEntry(const Statement& q) {
   e.paid = q.boolean(13); e.isRunning = q.boolean(14); e.timerStartedAt = q.optInt(15);
   e.startedTime = q.optText(16); e.endedTime = q.optText(17); e.invoiceId = q.optText(18);
   e.idempotencyKey = q.optText(19); e.createdAt = q.integer(20); e.updatedAt = q.integer(21);
+}
+
+TimeEntry readEntry(const Statement& q) {
+  TimeEntry e;
+  readEntryInto(q, e);
   return e;
 }
 
@@ -67,15 +71,22 @@ std::optional<TimeEntry> SqlTimeRepo::entry(const std::string& orgId, const std:
 std::vector<TimeEntry> SqlTimeRepo::entries(const EntryFilter& f) {
   // Only the filters given appear in the statement, so the planner can pick
   // the (org, user, day) or (org, project, day) index; each shape is cached.
+  // The rows are counted first (from the index alone) so that a long list
+  // is decoded in place rather than moved each time the vector grows.
+  struct Variant {
+    std::string count, select;
+  };
   static const auto kVariants = [] {
-    std::array<std::string, 16> sql;
+    std::array<Variant, 16> sql;
     const char* clauses[] = {" AND e.user_id = ?", " AND e.project_id = ?", " AND e.spent_date >= ?",
                              " AND e.spent_date <= ?"};
     for (std::size_t mask = 0; mask < sql.size(); ++mask) {
-      sql[mask] = std::string("SELECT ") + kEntryColumns + kEntryFrom + " WHERE e.org_id = ?";
+      std::string where = " WHERE e.org_id = ?";
       for (std::size_t i = 0; i < 4; ++i)
-        if (mask & (1u << i)) sql[mask] += clauses[i];
-      sql[mask] += " ORDER BY e.spent_date, e.started_time IS NULL, e.started_time, e.created_at, e.id";
+        if (mask & (1u << i)) where += clauses[i];
+      sql[mask].count = "SELECT COUNT(*) FROM time_entries e" + where;
+      sql[mask].select = std::string("SELECT ") + kEntryColumns + kEntryFrom + where +
+                         " ORDER BY e.spent_date, e.started_time IS NULL, e.started_time, e.created_at, e.id";
     }
     return sql;
   }();
@@ -83,13 +94,21 @@ std::vector<TimeEntry> SqlTimeRepo::entries(const EntryFilter& f) {
   std::size_t mask = 0;
   for (std::size_t i = 0; i < 4; ++i)
     if (*filters[i]) mask |= 1u << i;
-  auto q = db_.query(kVariants[mask]);
-  int index = 1;
-  q.bindAt(index++, f.orgId);
-  for (const auto* v : filters)
-    if (*v) q.bindAt(index++, **v);
+  const auto bound = [&](const std::string& sql) {
+    auto q = db_.query(sql);
+    int index = 1;
+    q.bindAt(index++, f.orgId);
+    for (const auto* v : filters)
+      if (*v) q.bindAt(index++, **v);
+    return q;
+  };
   std::vector<TimeEntry> out;
-  while (q.step()) out.push_back(readEntry(q));
+  {
+    auto count = bound(kVariants[mask].count);
+    if (count.step()) out.reserve(static_cast<std::size_t>(count.integer(0)));
+  }
+  auto q = bound(kVariants[mask].select);
+  while (q.step()) readEntryInto(q, out.emplace_back());
   return out;
 }
 
