@@ -1,11 +1,9 @@
 import { useId, useState } from "react";
-import { Banner } from "../../../components/Banner";
 import { Modal } from "../../../components/Modal";
 import { failureText } from "../../../lib/admin/failureText";
 import { addMember } from "../../../lib/admin/membersApi";
-import { ROLE_DESCRIPTIONS, addMemberBody, browserTimezone, rateLabel, timezoneChoices, type AddMemberForm } from "../../../lib/admin/people";
-import { ORG_ROLES, type OrgRole } from "../../../lib/types";
-import { ROLE_LABELS } from "./roleLabels";
+import { ROLE_DESCRIPTIONS, addMemberBody, browserTimezone, timezoneChoices, type AddMemberForm } from "../../../lib/admin/people";
+import { MemberDialogForm, RateFields, RoleField } from "./MemberFormFields";
 
 interface Props {
   currency: string | undefined;
@@ -14,7 +12,7 @@ interface Props {
 }
 
 export function AddMemberModal({ currency, onClose, onAdded }: Props) {
-  const ids = { name: useId(), email: useId(), role: useId(), roleHint: useId(), timezone: useId(), capacity: useId(), bill: useId(), cost: useId(), allHint: useId() };
+  const ids = { name: useId(), email: useId(), timezone: useId(), capacity: useId(), allHint: useId() };
   const [form, setForm] = useState<AddMemberForm>(() => ({
     name: "",
     email: "",
@@ -51,14 +49,7 @@ export function AddMemberModal({ currency, onClose, onAdded }: Props) {
 
   return (
     <Modal title="Add a person" description="They'll sign in with Smartsheet using this email address. No password is created here." onClose={onClose} className="dialog--wide">
-      <form
-        className="admin-form"
-        noValidate
-        onSubmit={(event) => {
-          event.preventDefault();
-          void save();
-        }}
-      >
+      <MemberDialogForm saving={saving} error={error} submitLabel="Add person" busyLabel="Adding…" onSubmit={() => void save()} onCancel={onClose}>
         <div className="admin-form__row">
           <div className="field">
             <label className="field__label" htmlFor={ids.name}>
@@ -73,21 +64,7 @@ export function AddMemberModal({ currency, onClose, onAdded }: Props) {
             <input id={ids.email} type="email" className="field__control" autoComplete="off" value={form.email} onChange={(e) => set({ email: e.target.value })} />
           </div>
         </div>
-        <div className="field">
-          <label className="field__label" htmlFor={ids.role}>
-            Role
-          </label>
-          <select id={ids.role} className="field__control" value={form.role} aria-describedby={ids.roleHint} onChange={(e) => set({ role: e.target.value as OrgRole })}>
-            {ORG_ROLES.map((role) => (
-              <option key={role} value={role}>
-                {ROLE_LABELS[role]}
-              </option>
-            ))}
-          </select>
-          <span className="field__hint" id={ids.roleHint}>
-            {ROLE_DESCRIPTIONS[form.role]}
-          </span>
-        </div>
+        <RoleField value={form.role} hint={ROLE_DESCRIPTIONS[form.role]} onChange={(role) => set({ role })} />
         <div className="admin-form__row">
           <div className="field">
             <label className="field__label" htmlFor={ids.timezone}>
@@ -108,20 +85,7 @@ export function AddMemberModal({ currency, onClose, onAdded }: Props) {
             <input id={ids.capacity} type="number" min={1} max={168} step={0.5} inputMode="decimal" className="field__control" value={form.capacityHours} onChange={(e) => set({ capacityHours: e.target.value })} />
           </div>
         </div>
-        <div className="admin-form__row">
-          <div className="field">
-            <label className="field__label" htmlFor={ids.bill}>
-              {rateLabel("Bill rate", currency)}
-            </label>
-            <input id={ids.bill} type="number" min={0} step={0.01} inputMode="decimal" className="field__control" placeholder="Optional" value={form.billRate} onChange={(e) => set({ billRate: e.target.value })} />
-          </div>
-          <div className="field">
-            <label className="field__label" htmlFor={ids.cost}>
-              {rateLabel("Cost rate", currency)}
-            </label>
-            <input id={ids.cost} type="number" min={0} step={0.01} inputMode="decimal" className="field__control" placeholder="Optional" value={form.costRate} onChange={(e) => set({ costRate: e.target.value })} />
-          </div>
-        </div>
+        <RateFields currency={currency} billRate={form.billRate} costRate={form.costRate} placeholder="Optional" onChange={set} />
         {form.role === "member" && (
           <div className="field">
             <label className="check-field">
@@ -137,16 +101,7 @@ export function AddMemberModal({ currency, onClose, onAdded }: Props) {
           <input type="checkbox" checked={form.contractor} onChange={(e) => set({ contractor: e.target.checked })} />
           Contractor
         </label>
-        {error && <Banner variant="danger">{error}</Banner>}
-        <div className="dialog__actions">
-          <button type="button" className="button button--secondary" onClick={onClose}>
-            Cancel
-          </button>
-          <button type="submit" className="button button--primary" disabled={saving}>
-            {saving ? "Adding…" : "Add person"}
-          </button>
-        </div>
-      </form>
+      </MemberDialogForm>
     </Modal>
   );
 }

@@ -1,14 +1,12 @@
 import { useId, useState } from "react";
-import { Banner } from "../../../components/Banner";
 import { Modal } from "../../../components/Modal";
 import { rateFieldText } from "../../../lib/admin/amounts";
 import { failureText } from "../../../lib/admin/failureText";
 import { updateMember, type Member, type MemberStatus } from "../../../lib/admin/membersApi";
-import { ADMIN_ONLY_HINTS, ROLE_DESCRIPTIONS, memberPatch, rateLabel, type EditMemberForm, type PeopleViewer } from "../../../lib/admin/people";
-import { ORG_ROLES, type OrgRole } from "../../../lib/types";
+import { ADMIN_ONLY_HINTS, ROLE_DESCRIPTIONS, memberPatch, type EditMemberForm, type PeopleViewer } from "../../../lib/admin/people";
 import { CostRateTimeline } from "./CostRateTimeline";
 import { DailyTargetsTimeline } from "./DailyTargetsTimeline";
-import { ROLE_LABELS } from "./roleLabels";
+import { MemberDialogForm, RateFields, RoleField } from "./MemberFormFields";
 import { useDailyTargetSchedules } from "./useDailyTargetSchedules";
 
 interface Props {
@@ -22,7 +20,7 @@ interface Props {
 }
 
 export function MemberModal({ member, viewer, currency, hoursTargets, onClose, onSaved }: Props) {
-  const ids = { role: useId(), status: useId(), contractor: useId(), bill: useId(), cost: useId(), roleHint: useId(), statusHint: useId(), contractorHint: useId() };
+  const ids = { status: useId(), contractor: useId(), statusHint: useId(), contractorHint: useId() };
   const [form, setForm] = useState<EditMemberForm>({
     billRate: rateFieldText(member.defaultBillableRateMinor),
     costRate: rateFieldText(member.costRateMinor),
@@ -63,37 +61,9 @@ export function MemberModal({ member, viewer, currency, hoursTargets, onClose, o
 
   return (
     <Modal title={`Edit person — ${member.name}`} onClose={onClose} className="dialog--wide">
-      <form
-        className="admin-form"
-        noValidate
-        onSubmit={(event) => {
-          event.preventDefault();
-          void save();
-        }}
-      >
+      <MemberDialogForm saving={saving} error={error} submitLabel="Save" busyLabel="Saving…" onSubmit={() => void save()} onCancel={onClose}>
         <div className="admin-form__row">
-          <div className="field">
-            <label className="field__label" htmlFor={ids.role}>
-              Role
-            </label>
-            <select
-              id={ids.role}
-              className="field__control"
-              value={form.role}
-              disabled={locked}
-              aria-describedby={ids.roleHint}
-              onChange={(e) => setForm({ ...form, role: e.target.value as OrgRole })}
-            >
-              {ORG_ROLES.map((role) => (
-                <option key={role} value={role}>
-                  {ROLE_LABELS[role]}
-                </option>
-              ))}
-            </select>
-            <span className="field__hint" id={ids.roleHint}>
-              {locked ? ADMIN_ONLY_HINTS.role : ROLE_DESCRIPTIONS[form.role]}
-            </span>
-          </div>
+          <RoleField value={form.role} disabled={locked} hint={locked ? ADMIN_ONLY_HINTS.role : ROLE_DESCRIPTIONS[form.role]} onChange={(role) => setForm({ ...form, role })} />
           <div className="field">
             <label className="field__label" htmlFor={ids.status}>
               Status
@@ -134,32 +104,10 @@ export function MemberModal({ member, viewer, currency, hoursTargets, onClose, o
             </span>
           )}
         </div>
-        <div className="admin-form__row">
-          <div className="field">
-            <label className="field__label" htmlFor={ids.bill}>
-              {rateLabel("Bill rate", currency)}
-            </label>
-            <input id={ids.bill} type="number" min={0} step={0.01} inputMode="decimal" className="field__control" value={form.billRate} onChange={(e) => setForm({ ...form, billRate: e.target.value })} />
-          </div>
-          <div className="field">
-            <label className="field__label" htmlFor={ids.cost}>
-              {rateLabel("Cost rate", currency)}
-            </label>
-            <input id={ids.cost} type="number" min={0} step={0.01} inputMode="decimal" className="field__control" value={form.costRate} onChange={(e) => setForm({ ...form, costRate: e.target.value })} />
-          </div>
-        </div>
+        <RateFields currency={currency} billRate={form.billRate} costRate={form.costRate} onChange={(change) => setForm({ ...form, ...change })} />
         <CostRateTimeline memberId={member.id} currency={currency} onChanged={onSaved} />
         {hoursTargets && <DailyTargetsTimeline schedules={schedules} />}
-        {error && <Banner variant="danger">{error}</Banner>}
-        <div className="dialog__actions">
-          <button type="button" className="button button--secondary" onClick={onClose}>
-            Cancel
-          </button>
-          <button type="submit" className="button button--primary" disabled={saving}>
-            {saving ? "Saving…" : "Save"}
-          </button>
-        </div>
-      </form>
+      </MemberDialogForm>
     </Modal>
   );
 }
