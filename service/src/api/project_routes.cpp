@@ -254,13 +254,10 @@ http::Response createManualProject(Ctx& ctx) {
       const std::string currency = project.currencyOverride.value_or(clientCurrency);
       if (const auto broken = firstBrokenRule(draft, currency)) throw invalidField(broken->path, broken->message);
 
-      for (std::size_t i = 0; i < draft.phases.size(); ++i) {
-        const auto& d = draft.phases[i];
-        if (!d.phaseId) continue;
-        bool found = false;
-        for (const auto& ph : tx.work().catalogPhases(org.id, "active")) found = found || ph.id == *d.phaseId;
-        if (!found) throw notFound("Phase");
-      }
+      std::set<std::string> catalog;
+      for (auto& ph : tx.work().catalogPhases(org.id, "active")) catalog.insert(std::move(ph.id));
+      for (const auto& d : draft.phases)
+        if (d.phaseId && !catalog.count(*d.phaseId)) throw notFound("Phase");
       if (draft.clientName) {
         // A client made by name is in the organisation's own currency.
         Client c{newUuid(), org.id, *draft.clientName, org.defaultCurrency};
