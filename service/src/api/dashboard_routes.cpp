@@ -107,11 +107,12 @@ http::Response dashboard(Ctx& ctx) {
 
     Names names;
     std::map<std::string, Person> people;
-    for (auto& p : tx.people().people())
-      if (p.membership.orgId == org.id) {
-        names.users[p.user.id] = p.user.name;
-        people[p.user.id] = p;
-      }
+    // Everyone of this organisation, deactivated people included: their
+    // logged time still needs a name.
+    for (auto& m : tx.people().members(org.id, "all")) {
+      names.users[m.user.id] = m.user.name;
+      people.emplace(m.user.id, Person{m.user, m.membership});
+    }
     std::map<std::string, Task> tasks;
     for (auto& t : tx.work().tasks(org.id, "all")) {
       names.tasks[t.id] = t.name;
