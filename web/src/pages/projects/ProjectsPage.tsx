@@ -24,7 +24,7 @@ import {
 import { archiveProject, listClients, listProjects, unarchiveProject, type Client } from "../../lib/projects/projectsApi";
 import { useSession } from "../../lib/session/useSession";
 import { isManagerRole } from "../../lib/types";
-import { failureText } from "./failureText";
+import { failureText } from "../../lib/projects/failureText";
 import { NewProjectDialog } from "./newProject/NewProjectDialog";
 import { ProjectsTable } from "./ProjectsTable";
 import "./projects.css";

@@ -5,11 +5,10 @@ import { normalizeCurrencies } from "../../../lib/format/currencies";
 import { updateProject } from "../../../lib/projects/dashboardApi";
 import { failureText } from "../../../lib/projects/failureText";
 import { detailsBody, detailsFormOf, ratesBody, type CurrencySetup, type DetailsForm } from "../../../lib/projects/projectDetailsForm";
+import { BILL_BY_LABELS, TYPE_LABELS } from "../../../lib/projects/labels";
 import { BILL_BY, PROJECT_TYPES } from "../../../lib/projects/project";
 import type { DashboardView } from "./dashboardContext";
 
-export const TYPE_LABELS: Record<string, string> = { tm: "Time & materials", fixed: "Fixed fee", non_billable: "Non-billable" };
-export const BILL_BY_LABELS: Record<string, string> = { project: "Project rate", tasks: "Activity rates", people: "Person rates", none: "None" };
 
 const DETAILS_LOCKED = "Only organisation administrators and managers can edit project details.";
 const RATES_LOCKED = "Only organisation administrators, managers, and this project’s project manager can edit rates.";

@@ -12,7 +12,7 @@ import { createManualProject, listPhaseCatalog, type CatalogPhase, type Client }
 import { emptyProjectDraft, newPhaseDraft, type PhaseDraft, type ProjectDraft } from "../../../lib/projects/wizardDrafts";
 import { phaseReviewRows, projectReviewRows } from "../../../lib/projects/wizardReview";
 import { validatePhaseDrafts, validateProjectDraft } from "../../../lib/projects/wizardValidation";
-import { failureText } from "../failureText";
+import { failureText } from "../../../lib/projects/failureText";
 import { PhasesStep, type CatalogState, type PhasesUnavailable } from "./PhasesStep";
 import { ProjectStep } from "./ProjectStep";
 import { ReviewStep } from "./ReviewStep";
