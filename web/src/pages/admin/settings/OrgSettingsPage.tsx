@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import { Banner } from "../../../components/Banner";
 import { PageBody, PageHeader } from "../../../components/PageChrome";
 import { Skeleton } from "../../../components/Skeleton";
@@ -27,18 +27,22 @@ export default function OrgSettingsPage() {
   const [settings, setSettings] = useState<OrgSettings | undefined>();
   const [error, setError] = useState<string | undefined>();
 
+  // Each read and each saved record takes a turn; a read's answer lands only
+  // while it is still the newest turn, so a slow read never undoes a save or
+  // a later read.
+  const turn = useRef(0);
   const load = useCallback(() => {
-    let live = true;
+    const mine = ++turn.current;
     getOrgSettings().then(
       (record) => {
-        if (!live) return;
+        if (mine !== turn.current) return;
         setSettings(record);
         setError(undefined);
       },
-      (failure: unknown) => live && setError(failureText(failure, "Failed to load org settings")),
+      (failure: unknown) => mine === turn.current && setError(failureText(failure, "Failed to load org settings")),
     );
     return () => {
-      live = false;
+      if (mine === turn.current) turn.current += 1;
     };
   }, []);
 
@@ -47,6 +51,7 @@ export default function OrgSettingsPage() {
   // Every save answers with the whole record: it replaces the page's copy,
   // and the shared copy is dropped so other pages read the change.
   const replace = useCallback((record: OrgSettings) => {
+    turn.current += 1;
     setSettings(record);
     resetOrgSettingsCache();
   }, []);
