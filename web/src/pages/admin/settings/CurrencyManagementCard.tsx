@@ -14,6 +14,8 @@ import {
 import { availableCurrencies } from "../../../lib/format/currencies";
 import { SettingsCard } from "./SettingsCard";
 
+const currencyKey = (settings: OrgSettings) => JSON.stringify([settings.activeCurrencies, settings.defaultCurrency]);
+
 interface Props {
   settings: OrgSettings;
   onSaved: (settings: OrgSettings) => void;
@@ -22,16 +24,18 @@ interface Props {
 export function CurrencyManagementCard({ settings, onSaved }: Props) {
   const addId = useId();
   const defaultId = useId();
-  const [seen, setSeen] = useState(settings);
+  const [seen, setSeen] = useState(() => currencyKey(settings));
   const [draft, setDraft] = useState<CurrencyDraft>(() => currencyDraftFrom(settings));
   const [choice, setChoice] = useState("");
   const [saving, setSaving] = useState(false);
   const [message, setMessage] = useState<{ ok: boolean; text: string } | undefined>();
   const [available] = useState(availableCurrencies);
 
-  // A new record (after any save on the page) starts the list again.
-  if (seen !== settings) {
-    setSeen(settings);
+  // Only a record whose currencies changed starts the list again: another
+  // card's save hands down a new record too, and must not wipe unsaved edits.
+  const key = currencyKey(settings);
+  if (seen !== key) {
+    setSeen(key);
     setDraft(currencyDraftFrom(settings));
   }
 

@@ -175,6 +175,42 @@ describe("admin cards", () => {
     expect(within(within(card).getByRole("combobox", { name: "Currency to add" })).queryByRole("option", { name: "NZD" })).not.toBeInTheDocument();
   });
 
+  test("another card's save keeps unsaved currency edits", async () => {
+    serve();
+    const user = userEvent.setup();
+    renderPage("admin");
+    const card = (await screen.findByRole("heading", { name: "Currencies" })).closest("section")!;
+    await user.click(within(card).getByRole("button", { name: "Remove USD" }));
+    await user.type(screen.getByRole("spinbutton", { name: "Default hourly rate (AUD)" }), "100");
+    await user.click(screen.getByRole("button", { name: "Save default rate" }));
+    expect(await screen.findByText("Commercial defaults saved.")).toBeInTheDocument();
+    const list = within(card).getByRole("list", { name: "Organisation currencies" });
+    expect(within(list).getAllByRole("listitem").map((i) => i.textContent)).toEqual(["AUDDefaultRemove"]);
+  });
+
+  test("branding fields are locked while their save runs", async () => {
+    serve();
+    let release!: () => void;
+    const held = new Promise<void>((resolve) => (release = resolve));
+    server.use(
+      http.patch(`${API}/orgs/me`, async () => {
+        await held;
+        return HttpResponse.json(orgSettings({ activeCurrencies: ["AUD", "USD"], currencyManagementEnabled: true, proposalWebsite: "https://lane.co" }));
+      }),
+    );
+    const user = userEvent.setup();
+    renderPage("admin");
+    const card = (await screen.findByRole("heading", { name: "Proposal branding" })).closest("section")!;
+    const website = within(card).getByRole("textbox", { name: "Website" });
+    await user.type(website, "https://lane.co");
+    await user.click(within(card).getByRole("button", { name: "Save proposal branding" }));
+    expect(website).toBeDisabled();
+    expect(within(card).getByRole("button", { name: "Choose logo" })).toBeDisabled();
+    release();
+    expect(await within(card).findByText("Proposal branding saved.")).toBeInTheDocument();
+    expect(website).toBeEnabled();
+  });
+
   test.each([
     ["a 600 KB PNG", new File([new Uint8Array(600 * 1024)], "big.png", { type: "image/png" }), "The logo must be 500 KB or smaller."],
     ["a GIF", new File([new Uint8Array(10)], "logo.gif", { type: "image/gif" }), "Choose a PNG, JPEG, or WebP logo."],

@@ -83,48 +83,50 @@ export function ProposalBrandingCard({ settings, onSaved }: Props) {
           void save();
         }}
       >
-        <div className="admin-form__row">
-          <div className="field">
-            <label className="field__label" htmlFor={ids.name}>
-              Business name on proposals
-            </label>
-            <input id={ids.name} className="field__control" placeholder={settings.name} aria-describedby={ids.nameHint} value={form.businessName} onChange={set("businessName")} />
-            <span id={ids.nameHint} className="field__hint">
-              Leave blank to use the organisation name.
-            </span>
+        {/* Locked while saving: the reply replaces the form, so edits made meanwhile would be lost. */}
+        <fieldset className="admin-form__lock" disabled={saving}>
+          <div className="admin-form__row">
+            <div className="field">
+              <label className="field__label" htmlFor={ids.name}>
+                Business name on proposals
+              </label>
+              <input id={ids.name} className="field__control" placeholder={settings.name} aria-describedby={ids.nameHint} value={form.businessName} onChange={set("businessName")} />
+              <span id={ids.nameHint} className="field__hint">
+                Leave blank to use the organisation name.
+              </span>
+            </div>
+            <div className="field">
+              <label className="field__label" htmlFor={ids.label}>
+                What you call a proposal
+              </label>
+              <input id={ids.label} className="field__control" maxLength={40} list={ids.labels} value={form.label} onChange={set("label")} />
+              <datalist id={ids.labels}>
+                {LABEL_SUGGESTIONS.map((suggestion) => (
+                  <option key={suggestion} value={suggestion} />
+                ))}
+              </datalist>
+            </div>
+            <div className="field">
+              <label className="field__label" htmlFor={ids.colour}>
+                Accent colour
+              </label>
+              <input id={ids.colour} type="color" className="field__control settings-colour" value={/^#[0-9a-f]{6}$/i.test(form.accentColor) ? form.accentColor.toLowerCase() : "#7c3aed"} onChange={set("accentColor")} />
+            </div>
           </div>
-          <div className="field">
-            <label className="field__label" htmlFor={ids.label}>
-              What you call a proposal
-            </label>
-            <input id={ids.label} className="field__control" maxLength={40} list={ids.labels} value={form.label} onChange={set("label")} />
-            <datalist id={ids.labels}>
-              {LABEL_SUGGESTIONS.map((suggestion) => (
-                <option key={suggestion} value={suggestion} />
-              ))}
-            </datalist>
-          </div>
-          <div className="field">
-            <label className="field__label" htmlFor={ids.colour}>
-              Accent colour
-            </label>
-            <input id={ids.colour} type="color" className="field__control settings-colour" value={/^#[0-9a-f]{6}$/i.test(form.accentColor) ? form.accentColor.toLowerCase() : "#7c3aed"} onChange={set("accentColor")} />
-          </div>
-        </div>
-        <fieldset>
-          <legend>Logo</legend>
-          <div className="admin-card__actions">
-            {form.logoDataUrl ? <img className="settings-logo" src={form.logoDataUrl} alt="Current logo" /> : <span className="admin-card__text">No logo set</span>}
-            <input ref={fileInput} id={ids.logo} type="file" className="visually-hidden" tabIndex={-1} aria-label="Logo file" accept={LOGO_TYPES.join(",")} onChange={(e) => void chooseLogo(e)} />
-            <button type="button" className="button button--secondary" onClick={() => fileInput.current?.click()}>
-              Choose logo
-            </button>
-            {form.logoDataUrl && (
-              <button type="button" className="button button--ghost" onClick={() => setForm({ ...form, logoDataUrl: null })}>
-                Remove logo
+          <fieldset>
+            <legend>Logo</legend>
+            <div className="admin-card__actions">
+              {form.logoDataUrl ? <img className="settings-logo" src={form.logoDataUrl} alt="Current logo" /> : <span className="admin-card__text">No logo set</span>}
+              <input ref={fileInput} id={ids.logo} type="file" className="visually-hidden" tabIndex={-1} aria-label="Logo file" accept={LOGO_TYPES.join(",")} onChange={(e) => void chooseLogo(e)} />
+              <button type="button" className="button button--secondary" onClick={() => fileInput.current?.click()}>
+                Choose logo
               </button>
-            )}
-          </div>
+              {form.logoDataUrl && (
+                <button type="button" className="button button--ghost" onClick={() => setForm({ ...form, logoDataUrl: null })}>
+                  Remove logo
+                </button>
+              )}
+            </div>
         </fieldset>
         <div className="admin-form__row">
           {text(ids.email, "Business email", "email", { type: "email" })}
@@ -149,6 +151,7 @@ export function ProposalBrandingCard({ settings, onSaved }: Props) {
           </label>
           <input id={ids.footer} className="field__control" placeholder="Registration details or a short thank-you message" value={form.footer} onChange={set("footer")} />
         </div>
+        </fieldset>
         {message && (
           <Banner variant={message.ok ? "success" : "danger"} onDismiss={() => setMessage(undefined)}>
             {message.text}
