@@ -80,9 +80,10 @@ interface Props {
   headingProps: StepHeadingProps;
   onBack: () => void;
   onImported: (result: TemplateImportResult) => void;
+  onBusyChange: (busy: boolean) => void;
 }
 
-export function DataStep({ headingProps, onBack, onImported }: Props) {
+export function DataStep({ headingProps, onBack, onImported, onBusyChange }: Props) {
   const navigate = useNavigate();
   const features = useOrgFeatures();
   const clientsOn = features.enabled("clients");
@@ -90,7 +91,13 @@ export function DataStep({ headingProps, onBack, onImported }: Props) {
   const [method, setMethod] = useState<Method>("manual");
   const [projects, setProjects] = useState<Upload<ProjectTemplateRow> | undefined>();
   const [users, setUsers] = useState<Upload<UserTemplateRow> | undefined>();
-  const [busy, setBusy] = useState(false);
+  const [busy, setBusyState] = useState(false);
+  // The wizard holds "Skip setup for now" while an import or finish runs:
+  // leaving mid-import would drop its result and race the finish.
+  const setBusy = (value: boolean) => {
+    setBusyState(value);
+    onBusyChange(value);
+  };
   const [error, setError] = useState<{ title: string; detail?: string } | undefined>();
 
   // Without client management there are no projects to import.
@@ -253,7 +260,7 @@ export function DataStep({ headingProps, onBack, onImported }: Props) {
       )}
 
       <div className="onboarding__actions">
-        <button type="button" className="button button--secondary" onClick={onBack}>
+        <button type="button" className="button button--secondary" disabled={busy} onClick={onBack}>
           Back
         </button>
         <button

@@ -219,6 +219,31 @@ test("skipping posts the skip and leaves for the day; a refused skip says so", a
   expect(calls).toEqual([{ path: "skip", body: {} }]);
 });
 
+test("while an import runs, Skip and Back are held; a failed import releases them", async () => {
+  serve();
+  let release!: () => void;
+  const held = new Promise<void>((resolve) => (release = resolve));
+  server.use(
+    http.post(`${API}/orgs/me/onboarding/template-import`, async () => {
+      await held;
+      return HttpResponse.json({ error: "x", message: "Import failed" }, { status: 500 });
+    }),
+  );
+  const user = userEvent.setup();
+  renderPage();
+  await toDataStep(user);
+  await user.click(screen.getByRole("radio", { name: "Use our CSV templates" }));
+  await user.upload(screen.getByLabelText("Upload users CSV"), csv("people.csv", USERS_CSV));
+  await user.click(screen.getByRole("button", { name: "Import and finish" }));
+  expect(await screen.findByRole("button", { name: "Importing…" })).toBeDisabled();
+  expect(screen.getByRole("button", { name: "Skip setup for now" })).toBeDisabled();
+  expect(screen.getByRole("button", { name: "Back" })).toBeDisabled();
+  release();
+  expect(await screen.findByText("Could not finish setup")).toBeInTheDocument();
+  expect(screen.getByRole("button", { name: "Skip setup for now" })).toBeEnabled();
+  expect(screen.getByRole("button", { name: "Back" })).toBeEnabled();
+});
+
 test("a workspace already set up is not walked through again", async () => {
   serve({ org: { ...pending, name: "Acme", onboardingCompletedAt: "2026-01-01T00:00:00Z" } });
   renderPage();

@@ -28,6 +28,7 @@ export function OnboardingWizard({ settings: initial, onImported }: Props) {
   const [settings, setSettings] = useState(initial);
   const [step, setStep] = useState(0);
   const [skipping, setSkipping] = useState(false);
+  const [stepBusy, setStepBusy] = useState(false);
   const [skipError, setSkipError] = useState<string | undefined>();
   const heading = useRef<HTMLHeadingElement>(null);
   const firstRender = useRef(true);
@@ -60,7 +61,7 @@ export function OnboardingWizard({ settings: initial, onImported }: Props) {
     <div className="onboarding">
       <header className="onboarding__bar">
         <BrandMark />
-        <button type="button" className="button button--ghost" disabled={skipping} onClick={() => void skip()}>
+        <button type="button" className="button button--ghost" disabled={skipping || stepBusy} onClick={() => void skip()}>
           {skipping ? "Skipping…" : "Skip setup for now"}
         </button>
       </header>
@@ -125,7 +126,7 @@ export function OnboardingWizard({ settings: initial, onImported }: Props) {
               }}
             />
           )}
-          {step === 2 && <DataStep headingProps={headingProps} onBack={() => setStep(1)} onImported={(result) => onImported(result, settings.name)} />}
+          {step === 2 && <DataStep headingProps={headingProps} onBack={() => setStep(1)} onBusyChange={setStepBusy} onImported={(result) => onImported(result, settings.name)} />}
         </main>
       </div>
     </div>
