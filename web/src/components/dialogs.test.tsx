@@ -89,13 +89,15 @@ describe("dialog focus rules", () => {
     expect(more).toHaveFocus();
   });
 
-  it("shows a busy confirm as disabled and reading Working…", async () => {
-    const onConfirm = vi.fn();
+  it("while busy reads Working… and cannot be confirmed again or dismissed by Cancel, Escape or the backdrop", async () => {
     const user = userEvent.setup();
-    render(<ConfirmHarness busy onConfirm={onConfirm} />);
+    render(<ConfirmHarness busy />);
     await user.click(screen.getByRole("button", { name: "Delete project" }));
-    const busy = screen.getByRole("button", { name: "Working…" });
-    expect(busy).toBeDisabled();
+    expect(screen.getByRole("button", { name: "Working…" })).toBeDisabled();
+    expect(screen.getByRole("button", { name: "Cancel" })).toBeDisabled();
+    await user.keyboard("{Escape}");
+    await user.click(screen.getByRole("alertdialog").parentElement!);
+    expect(screen.getByRole("alertdialog", { name: "Delete project?" })).toBeInTheDocument();
   });
 });
 
