@@ -4,7 +4,8 @@ import { effectText } from "../../lib/admin/featureEffect";
 import { getPlatformOrgFeatures, listPlatformOrgs, setPlatformOrgFeature, type PlatformOrg } from "../../lib/admin/platformApi";
 import { formatDate } from "../../lib/format/dates";
 import { FEATURE_CATALOGUE } from "../../lib/org/featureCatalogue";
-import { messageOf, SectionCard } from "./SectionCard";
+import { failureText } from "../../lib/admin/failureText";
+import { SectionCard } from "./SectionCard";
 
 function OrgFeatures({ org }: { org: PlatformOrg }) {
   const [settings, setSettings] = useState<FeatureSettings | undefined>();
@@ -15,7 +16,7 @@ function OrgFeatures({ org }: { org: PlatformOrg }) {
     let live = true;
     getPlatformOrgFeatures(org.orgId).then(
       (loaded) => live && setSettings(loaded),
-      (failure: unknown) => live && setError(messageOf(failure, "Could not load the organisation's features")),
+      (failure: unknown) => live && setError(failureText(failure, "Could not load the organisation's features")),
     );
     return () => {
       live = false;
@@ -28,7 +29,7 @@ function OrgFeatures({ org }: { org: PlatformOrg }) {
     try {
       setSettings(await setPlatformOrgFeature(org.orgId, key, on));
     } catch (failure) {
-      setError(messageOf(failure, "Could not change the feature"));
+      setError(failureText(failure, "Could not change the feature"));
     } finally {
       setSaving(undefined);
     }
@@ -90,7 +91,7 @@ export function OrganisationsSection({ onLoadError }: { onLoadError: (message: s
         setOrgs(list);
         onLoadError(undefined);
       },
-      (failure: unknown) => live && onLoadError(messageOf(failure, "Could not load organisations")),
+      (failure: unknown) => live && onLoadError(failureText(failure, "Could not load organisations")),
     );
     return () => {
       live = false;

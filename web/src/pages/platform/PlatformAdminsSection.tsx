@@ -1,7 +1,8 @@
 import { useEffect, useId, useState } from "react";
 import { ActionDialog } from "../../components/ActionDialog";
 import { addPlatformAdmin, listPlatformAdmins, removePlatformAdmin, type PlatformAdmin } from "../../lib/admin/platformApi";
-import { messageOf, SectionCard } from "./SectionCard";
+import { failureText } from "../../lib/admin/failureText";
+import { SectionCard } from "./SectionCard";
 
 export function PlatformAdminsSection({ onLoadError }: { onLoadError: (message: string | undefined) => void }) {
   const inputId = useId();
@@ -21,7 +22,7 @@ export function PlatformAdminsSection({ onLoadError }: { onLoadError: (message: 
         setAdmins(list);
         onLoadError(undefined);
       },
-      (failure: unknown) => live && onLoadError(messageOf(failure, "Could not load platform admins")),
+      (failure: unknown) => live && onLoadError(failureText(failure, "Could not load platform admins")),
     );
     return () => {
       live = false;
@@ -36,7 +37,7 @@ export function PlatformAdminsSection({ onLoadError }: { onLoadError: (message: 
       setEmail("");
       setGeneration((n) => n + 1);
     } catch (failure) {
-      setError(messageOf(failure, "Could not add the platform admin"));
+      setError(failureText(failure, "Could not add the platform admin"));
     } finally {
       setAdding(false);
     }
@@ -49,7 +50,7 @@ export function PlatformAdminsSection({ onLoadError }: { onLoadError: (message: 
       await removePlatformAdmin(admin.id);
       setAdmins((list) => list?.filter((a) => a.id !== admin.id));
     } catch (failure) {
-      setError(messageOf(failure, "Could not remove the platform admin"));
+      setError(failureText(failure, "Could not remove the platform admin"));
     } finally {
       setRemoveBusy(false);
       setRemoving(undefined);

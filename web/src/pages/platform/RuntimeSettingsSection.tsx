@@ -1,7 +1,8 @@
 import { useEffect, useId, useState } from "react";
 import { listRuntimeParameters, saveRuntimeParameter, type RuntimeParameter } from "../../lib/admin/platformApi";
 import { isRegistrationOpen, SIGNUP_PARAMETER, withParameter } from "../../lib/admin/registrationSwitch";
-import { messageOf, SectionCard } from "./SectionCard";
+import { failureText } from "../../lib/admin/failureText";
+import { SectionCard } from "./SectionCard";
 
 const SECURE = "SecureString";
 const MASK = "••••••••";
@@ -15,7 +16,7 @@ function ParameterRow({ parameter, onSaved, onError }: { parameter: RuntimeParam
     try {
       onSaved(await saveRuntimeParameter({ name: parameter.name, value, type: parameter.type }));
     } catch (error) {
-      onError(messageOf(error, "Could not save the parameter"));
+      onError(failureText(error, "Could not save the parameter"));
     } finally {
       setBusy(false);
     }
@@ -61,7 +62,7 @@ export function RuntimeSettingsSection({ onLoadError }: { onLoadError: (message:
         setAvailability(isRegistrationOpen(list.find((p) => p.name === SIGNUP_PARAMETER)?.value) ? "open" : "closed");
         onLoadError(undefined);
       },
-      (failure: unknown) => live && onLoadError(messageOf(failure, "Could not load runtime parameters")),
+      (failure: unknown) => live && onLoadError(failureText(failure, "Could not load runtime parameters")),
     );
     return () => {
       live = false;
@@ -80,7 +81,7 @@ export function RuntimeSettingsSection({ onLoadError }: { onLoadError: (message:
       const parameter = await saveRuntimeParameter({ name: SIGNUP_PARAMETER, value: availability === "open" ? "true" : "false", type: "String" });
       saved(parameter);
     } catch (failure) {
-      setError(messageOf(failure, "Could not save the registration setting"));
+      setError(failureText(failure, "Could not save the registration setting"));
     } finally {
       setSavingSwitch(false);
     }

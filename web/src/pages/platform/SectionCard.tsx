@@ -26,6 +26,3 @@ export function SectionCard({ id, title, actions, error, children }: Props) {
   );
 }
 
-export function messageOf(error: unknown, fallback: string): string {
-  return error instanceof Error && error.message ? error.message : fallback;
-}

@@ -12,7 +12,7 @@ import {
   type UserTemplateRow,
 } from "../../../lib/admin/templateRows";
 import { useOrgFeatures } from "../../../lib/org/OrgFeatureProvider";
-import { errorText } from "./OnboardingWizard";
+import { failureText } from "../../../lib/admin/failureText";
 import { StepFrame, type StepHeadingProps } from "./StepFrame";
 
 type Method = "harvest" | "templates" | "manual";
@@ -157,7 +157,7 @@ export function DataStep({ headingProps, onBack, onImported, onBusyChange }: Pro
       await completeOnboarding(method);
       navigate(method === "harvest" ? "/settings/migration" : "/projects", { replace: true });
     } catch (failure) {
-      setError({ title: "Could not finish setup", detail: errorText(failure) });
+      setError({ title: "Could not finish setup", detail: failureText(failure, "Could not finish setup") });
       setBusy(false);
     }
   };

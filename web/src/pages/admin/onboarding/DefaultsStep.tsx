@@ -3,7 +3,7 @@ import type { OrgSettings } from "../../../lib/api/orgs";
 import { saveOnboardingPreferences, type OnboardingDefaults, type TimerMode } from "../../../lib/admin/onboardingApi";
 import { CAPACITY_ERROR, capacitySeconds, currencyChoice, platformZones, timezoneSuggestions } from "../../../lib/admin/onboardingDefaults";
 import { useOrgFeatures } from "../../../lib/org/OrgFeatureProvider";
-import { errorText } from "./OnboardingWizard";
+import { failureText } from "../../../lib/admin/failureText";
 import { StepFrame, type StepHeadingProps } from "./StepFrame";
 
 const WEEKDAYS = ["Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"];
@@ -53,7 +53,7 @@ export function DefaultsStep({ headingProps, settings, onBack, onSaved }: Props)
     try {
       onSaved(await saveOnboardingPreferences(defaults));
     } catch (failure) {
-      setError({ title: "Could not save your defaults", detail: errorText(failure) });
+      setError({ title: "Could not save your defaults", detail: failureText(failure, "Could not save your defaults") });
       setBusy(false);
     }
   };

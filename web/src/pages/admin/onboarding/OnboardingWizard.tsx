@@ -3,6 +3,7 @@ import { useNavigate } from "react-router";
 import { Banner } from "../../../components/Banner";
 import { BrandMark } from "../../../components/BrandMark";
 import type { OrgSettings } from "../../../lib/api/orgs";
+import { failureText } from "../../../lib/admin/failureText";
 import { skipOnboarding, type TemplateImportResult } from "../../../lib/admin/onboardingApi";
 import { DataStep } from "./DataStep";
 import { DefaultsStep } from "./DefaultsStep";
@@ -13,10 +14,6 @@ export const STEPS = [
   { id: "preferences", title: "Set your defaults", short: "Defaults" },
   { id: "data", title: "Bring in your data", short: "Data" },
 ] as const;
-
-export function errorText(error: unknown): string | undefined {
-  return error instanceof Error && error.message ? error.message : undefined;
-}
 
 interface Props {
   settings: OrgSettings;
@@ -50,7 +47,7 @@ export function OnboardingWizard({ settings: initial, onImported }: Props) {
       await skipOnboarding();
       navigate("/day", { replace: true });
     } catch (error) {
-      setSkipError(errorText(error) ?? "Could not skip setup");
+      setSkipError(failureText(error, "Could not skip setup"));
       setSkipping(false);
     }
   };

@@ -1,7 +1,7 @@
 import { useId, useState } from "react";
 import type { OrgSettings } from "../../../lib/api/orgs";
 import { saveOnboardingPreferences } from "../../../lib/admin/onboardingApi";
-import { errorText } from "./OnboardingWizard";
+import { failureText } from "../../../lib/admin/failureText";
 import { StepFrame, type StepHeadingProps } from "./StepFrame";
 
 interface Props {
@@ -27,7 +27,7 @@ export function WorkspaceStep({ headingProps, settings, onSaved }: Props) {
     try {
       onSaved(await saveOnboardingPreferences({ name: trimmed }));
     } catch (failure) {
-      setError({ title: "Could not save your workspace", detail: errorText(failure) });
+      setError({ title: "Could not save your workspace", detail: failureText(failure, "Could not save your workspace") });
       setBusy(false);
     }
   };
