@@ -2,6 +2,7 @@ import type { ReactElement } from "react";
 import { Link } from "react-router";
 import { KpiCard } from "../../../components/KpiCard";
 import { Skeleton } from "../../../components/Skeleton";
+import { formatDateTime } from "../../../lib/format/dates";
 import type { DashboardView } from "./dashboardContext";
 import { TableScroller } from "./TableScroller";
 
@@ -58,7 +59,7 @@ export function SmartsheetTab({ view, loading }: { view: DashboardView; loading:
                     <td>{link.kind === "project_register" ? "Project register" : "Tracked project plan"}</td>
                     <td>{link.sheetName ?? "—"}</td>
                     <td>{link.region ? link.region.toUpperCase() : "—"}</td>
-                    <td>{link.updatedAt ? new Date(link.updatedAt).toLocaleString() : "—"}</td>
+                    <td>{formatDateTime(link.updatedAt)}</td>
                     <td>
                       {link.url ? (
                         <a href={link.url} target="_blank" rel="noreferrer">
