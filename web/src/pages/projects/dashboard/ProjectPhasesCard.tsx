@@ -69,6 +69,7 @@ export function ProjectPhasesCard({ view }: { view: DashboardView }) {
   // The latest instant sent per scope, so a save made before the scopes
   // reloaded still takes effect after the one before it.
   const sentInstants = useRef(new Map<string, string>());
+  const lastOver = useRef<UniqueIdentifier | undefined>(undefined);
   const newNameId = useId();
   // Read when a refused reorder's reload decides which drafts survived.
   const editors = useRef({ renaming, pricing });
@@ -240,8 +241,16 @@ export function ProjectPhasesCard({ view }: { view: DashboardView }) {
   };
 
   const announcements: Announcements = {
-    onDragStart: ({ active }) => reorderAnnouncement("picked", nameOf(active.id), position(active.id), count),
-    onDragOver: ({ active, over }) => (over ? reorderAnnouncement("moved", nameOf(active.id), position(over.id), count) : undefined),
+    onDragStart: ({ active }) => {
+      lastOver.current = active.id;
+      return reorderAnnouncement("picked", nameOf(active.id), position(active.id), count);
+    },
+    // The drag reports the place it starts over too: only a new place is news.
+    onDragOver: ({ active, over }) => {
+      if (!over || over.id === lastOver.current) return undefined;
+      lastOver.current = over.id;
+      return reorderAnnouncement("moved", nameOf(active.id), position(over.id), count);
+    },
     onDragEnd: ({ active, over }) => reorderAnnouncement("dropped", nameOf(active.id), position(over?.id ?? active.id), count),
     onDragCancel: ({ active }) => reorderAnnouncement("cancelled", nameOf(active.id), position(active.id), count),
   };
