@@ -79,7 +79,6 @@ function NewPhaseForm({ onCreated }: { onCreated: (phase: CatalogPhase) => void 
           value={name}
           maxLength={255}
           // The form opens for typing a name at once.
-          // eslint-disable-next-line jsx-a11y/no-autofocus
           autoFocus
           aria-invalid={error ? true : undefined}
           aria-describedby={error ? errorId : undefined}
@@ -112,7 +111,7 @@ export default function PhasesSettingsPage() {
   const [moving, setMoving] = useState(false);
   const [acting, setActing] = useState<string | undefined>();
   const [generation, setGeneration] = useState(0);
-  const [focusAfterMove, setFocusAfterMove] = useState<{ id: string; direction: "up" | "down" } | undefined>();
+  const focusAfterMove = useRef<{ id: string; direction: "up" | "down" } | undefined>(undefined);
   const arrows = useRef(new Map<string, HTMLButtonElement>());
   const statusId = useId();
 
@@ -136,12 +135,13 @@ export default function PhasesSettingsPage() {
   // The arrows are disabled while a move runs, which drops their focus:
   // give it back to the moved phase's arrow, or its other one at an end.
   useEffect(() => {
-    if (moving || !focusAfterMove) return;
-    const wanted = arrows.current.get(`${focusAfterMove.id}:${focusAfterMove.direction}`);
-    const other = arrows.current.get(`${focusAfterMove.id}:${focusAfterMove.direction === "up" ? "down" : "up"}`);
+    const moved = focusAfterMove.current;
+    if (moving || !moved) return;
+    const wanted = arrows.current.get(`${moved.id}:${moved.direction}`);
+    const other = arrows.current.get(`${moved.id}:${moved.direction === "up" ? "down" : "up"}`);
     (wanted && !wanted.disabled ? wanted : other)?.focus();
-    setFocusAfterMove(undefined);
-  }, [moving, focusAfterMove]);
+    focusAfterMove.current = undefined;
+  }, [moving]);
 
   const move = async (phase: CatalogPhase, direction: "up" | "down") => {
     if (!phases) return;
@@ -150,7 +150,7 @@ export default function PhasesSettingsPage() {
     setPhases(next);
     setMoving(true);
     setActionError(undefined);
-    setFocusAfterMove({ id: phase.id, direction });
+    focusAfterMove.current = { id: phase.id, direction };
     try {
       setPhases(sortPhases(await reorderCatalogPhases(next.map((p) => p.id))));
     } catch (failure) {

@@ -64,7 +64,6 @@ export function ProjectPhasesCard({ view }: { view: DashboardView }) {
   const [pricing, setPricing] = useState<Pricing | undefined>();
   const [pricingBusy, setPricingBusy] = useState(false);
   const [pricingError, setPricingError] = useState<string | undefined>();
-  const [focusHandle, setFocusHandle] = useState<string | undefined>();
   const handles = useRef(new Map<string, HTMLButtonElement>());
   // The latest instant sent per scope, so a save made before the scopes
   // reloaded still takes effect after the one before it.
@@ -73,7 +72,9 @@ export function ProjectPhasesCard({ view }: { view: DashboardView }) {
   const newNameId = useId();
   // Read when a refused reorder's reload decides which drafts survived.
   const editors = useRef({ renaming, pricing });
-  editors.current = { renaming, pricing };
+  useEffect(() => {
+    editors.current = { renaming, pricing };
+  }, [renaming, pricing]);
 
   const sensors = useSensors(
     useSensor(PointerSensor, { activationConstraint: { distance: 8 } }),
@@ -106,11 +107,12 @@ export function ProjectPhasesCard({ view }: { view: DashboardView }) {
 
   // Handles are disabled while a change runs, which drops their focus: it
   // goes back to the moved phase's handle once the change is over.
+  const focusAfterChange = useRef<string | undefined>(undefined);
   useEffect(() => {
-    if (busy || !focusHandle) return;
-    handles.current.get(focusHandle)?.focus();
-    setFocusHandle(undefined);
-  }, [busy, focusHandle]);
+    if (busy || !focusAfterChange.current) return;
+    handles.current.get(focusAfterChange.current)?.focus();
+    focusAfterChange.current = undefined;
+  }, [busy]);
 
   const run = async (action: () => Promise<void>, fallback: string) => {
     setBusy(true);
@@ -199,11 +201,13 @@ export function ProjectPhasesCard({ view }: { view: DashboardView }) {
 
   const drop = ({ active, over }: DragEndEvent) => {
     const movedId = String(active.id);
-    setFocusHandle(movedId);
-    if (!over || !phases) return;
-    const from = phases.findIndex((p) => p.id === active.id);
-    const to = phases.findIndex((p) => p.id === over.id);
-    if (from === to) return;
+    const from = phases?.findIndex((p) => p.id === active.id) ?? -1;
+    const to = over && phases ? phases.findIndex((p) => p.id === over.id) : from;
+    if (!phases || from === to || to < 0) {
+      handles.current.get(movedId)?.focus();
+      return;
+    }
+    focusAfterChange.current = movedId;
     void reorder(phases, renumber(moveItem(phases, from, to)));
   };
 
@@ -331,7 +335,7 @@ export function ProjectPhasesCard({ view }: { view: DashboardView }) {
               sensors={sensors}
               collisionDetection={closestCenter}
               onDragEnd={drop}
-              onDragCancel={({ active }) => setFocusHandle(String(active.id))}
+              onDragCancel={({ active }) => handles.current.get(String(active.id))?.focus()}
               accessibility={{ announcements, screenReaderInstructions: { draggable: REORDER_INSTRUCTIONS } }}
             >
               <TableScroller label="Project phases table">
@@ -373,7 +377,6 @@ export function ProjectPhasesCard({ view }: { view: DashboardView }) {
                                   value={renaming.draft}
                                   maxLength={255}
                                   // Rename opens the field for typing at once.
-                                  // eslint-disable-next-line jsx-a11y/no-autofocus
                                   autoFocus
                                   onChange={(event) => setRenaming({ id: phase.id, draft: event.target.value })}
                                   onKeyDown={renameKeys}
