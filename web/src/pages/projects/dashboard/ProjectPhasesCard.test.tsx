@@ -214,7 +214,7 @@ describe("a refused reorder", () => {
 });
 
 describe("renaming", () => {
-  it("Enter saves the trimmed name; Escape leaves it as it was", async () => {
+  it("Enter saves the trimmed name; Escape leaves it as it was; focus returns to Rename", async () => {
     const served = serve();
     const user = userEvent.setup();
     renderCard();
@@ -226,10 +226,12 @@ describe("renaming", () => {
     await user.type(field, "  Construction  {Enter}");
     await waitFor(() => expect(rowNames()).toEqual(["Discovery", "Design", "Construction", "Launch"]));
     expect(served.sent).toEqual([{ method: "PATCH", path: "/phases/p3", body: { name: "Construction" } }]);
+    await waitFor(() => expect(screen.getByRole("button", { name: "Rename Construction" })).toHaveFocus());
 
     await user.click(screen.getByRole("button", { name: "Rename Launch" }));
     await user.type(screen.getByRole("textbox", { name: "Name of Launch" }), " later{Escape}");
     expect(screen.queryByRole("textbox", { name: "Name of Launch" })).toBeNull();
+    expect(screen.getByRole("button", { name: "Rename Launch" })).toHaveFocus();
     expect(rowNames()).toEqual(["Discovery", "Design", "Construction", "Launch"]);
     expect(served.sent).toHaveLength(1);
   });
@@ -263,6 +265,7 @@ describe("pricing", () => {
       await user.type(within(editor).getByRole("textbox", { name: "Fixed fee (AUD)" }), fee);
       await user.click(within(editor).getByRole("button", { name: "Save pricing" }));
       await waitFor(() => expect(screen.queryByRole("form", { name: "Pricing for Build" })).toBeNull());
+      expect(screen.getByRole("button", { name: "Edit pricing for Build" })).toHaveFocus();
     }
 
     const terms = served.sent.filter((s) => s.path === "/clients/c1/commercial-terms").map((s) => s.body!);

@@ -26,6 +26,7 @@ import {
   reorderProjectPhases,
   type AttachedPhase,
 } from "../../../lib/phases/projectPhasesApi";
+import { useFocusLater } from "../../../lib/hooks/useFocusLater";
 import type { DashboardView } from "./dashboardContext";
 import { SelectField } from "./FormField";
 import { PhasePricingEditor } from "./PhasePricingEditor";
@@ -64,7 +65,7 @@ export function ProjectPhasesCard({ view }: { view: DashboardView }) {
   const [pricing, setPricing] = useState<Pricing | undefined>();
   const [pricingBusy, setPricingBusy] = useState(false);
   const [pricingError, setPricingError] = useState<string | undefined>();
-  const handles = useRef(new Map<string, HTMLButtonElement>());
+  const focus = useFocusLater();
   // The latest instant sent per scope, so a save made before the scopes
   // reloaded still takes effect after the one before it.
   const sentInstants = useRef(new Map<string, string>());
@@ -107,12 +108,6 @@ export function ProjectPhasesCard({ view }: { view: DashboardView }) {
 
   // Handles are disabled while a change runs, which drops their focus: it
   // goes back to the moved phase's handle once the change is over.
-  const focusAfterChange = useRef<string | undefined>(undefined);
-  useEffect(() => {
-    if (busy || !focusAfterChange.current) return;
-    handles.current.get(focusAfterChange.current)?.focus();
-    focusAfterChange.current = undefined;
-  }, [busy]);
 
   const run = async (action: () => Promise<void>, fallback: string) => {
     setBusy(true);
@@ -163,6 +158,16 @@ export function ProjectPhasesCard({ view }: { view: DashboardView }) {
     setCreating(false);
   };
 
+  // Closing an editor hands focus back to the button that opened it.
+  const closeRename = () => {
+    if (editors.current.renaming) focus.focusLater(`rename:${editors.current.renaming.id}`);
+    setRenaming(undefined);
+  };
+  const closePricing = () => {
+    if (editors.current.pricing) focus.focusLater(`pricing:${editors.current.pricing.phaseId}`);
+    setPricing(undefined);
+  };
+
   const saveRename = () => {
     if (!renaming) return;
     const name = renaming.draft.trim();
@@ -172,7 +177,7 @@ export function ProjectPhasesCard({ view }: { view: DashboardView }) {
       const renamed = await renameCatalogPhase(id, name);
       setPhases((current) => current?.map((p) => (p.id === id ? { ...p, name: renamed.name } : p)));
       setCatalog((current) => current.map((p) => (p.id === id ? { ...p, name: renamed.name } : p)));
-      setRenaming(undefined);
+      closeRename();
     }, "Failed to rename phase");
   };
 
@@ -182,7 +187,7 @@ export function ProjectPhasesCard({ view }: { view: DashboardView }) {
       saveRename();
     } else if (event.key === "Escape") {
       event.preventDefault();
-      setRenaming(undefined);
+      closeRename();
     }
   };
 
@@ -203,11 +208,9 @@ export function ProjectPhasesCard({ view }: { view: DashboardView }) {
     const movedId = String(active.id);
     const from = phases?.findIndex((p) => p.id === active.id) ?? -1;
     const to = over && phases ? phases.findIndex((p) => p.id === over.id) : from;
-    if (!phases || from === to || to < 0) {
-      handles.current.get(movedId)?.focus();
-      return;
-    }
-    focusAfterChange.current = movedId;
+    // The handle is disabled while the move is sent: focus returns to it after.
+    focus.focusLater(`handle:${movedId}`);
+    if (!phases || from === to || to < 0) return;
     void reorder(phases, renumber(moveItem(phases, from, to)));
   };
 
@@ -273,7 +276,7 @@ export function ProjectPhasesCard({ view }: { view: DashboardView }) {
     try {
       await saveCommercialTerms(project.clientId as string, checked.body);
       sentInstants.current.set(checked.body.scopeId, checked.body.effectiveFrom);
-      setPricing(undefined);
+      closePricing();
       reloadScopes();
       void view.reload();
     } catch (failure) {
@@ -335,7 +338,7 @@ export function ProjectPhasesCard({ view }: { view: DashboardView }) {
               sensors={sensors}
               collisionDetection={closestCenter}
               onDragEnd={drop}
-              onDragCancel={({ active }) => handles.current.get(String(active.id))?.focus()}
+              onDragCancel={({ active }) => focus.focusNow(`handle:${String(active.id)}`)}
               accessibility={{ announcements, screenReaderInstructions: { draggable: REORDER_INSTRUCTIONS } }}
             >
               <TableScroller label="Project phases table">
@@ -364,10 +367,7 @@ export function ProjectPhasesCard({ view }: { view: DashboardView }) {
                             position={index + 1}
                             count={count}
                             locked={busy}
-                            handleRef={(element) => {
-                              if (element) handles.current.set(phase.id, element);
-                              else handles.current.delete(phase.id);
-                            }}
+                            handleRef={focus.register(`handle:${phase.id}`)}
                           >
                             <td>
                               {editingName ? (
@@ -396,7 +396,7 @@ export function ProjectPhasesCard({ view }: { view: DashboardView }) {
                                     <button type="button" className="button button--primary" disabled={busy || !renaming.draft.trim()} onClick={saveRename}>
                                       Save
                                     </button>
-                                    <button type="button" className="button button--secondary" onClick={() => setRenaming(undefined)}>
+                                    <button type="button" className="button button--secondary" onClick={closeRename}>
                                       Cancel
                                     </button>
                                   </>
@@ -405,6 +405,7 @@ export function ProjectPhasesCard({ view }: { view: DashboardView }) {
                                     <button
                                       type="button"
                                       className="button button--ghost"
+                                      ref={focus.register(`pricing:${phase.id}`)}
                                       aria-label={`Edit pricing for ${phase.name}`}
                                       onClick={() => {
                                         setPricingError(undefined);
@@ -413,7 +414,13 @@ export function ProjectPhasesCard({ view }: { view: DashboardView }) {
                                     >
                                       Edit pricing
                                     </button>
-                                    <button type="button" className="button button--ghost" aria-label={`Rename ${phase.name}`} onClick={() => setRenaming({ id: phase.id, draft: phase.name })}>
+                                    <button
+                                      type="button"
+                                      className="button button--ghost"
+                                      ref={focus.register(`rename:${phase.id}`)}
+                                      aria-label={`Rename ${phase.name}`}
+                                      onClick={() => setRenaming({ id: phase.id, draft: phase.name })}
+                                    >
                                       Rename
                                     </button>
                                     <button type="button" className="button button--ghost" aria-label={`Remove ${phase.name}`} disabled={busy} onClick={() => setRemoving(phase)}>
@@ -442,7 +449,7 @@ export function ProjectPhasesCard({ view }: { view: DashboardView }) {
               busy={pricingBusy}
               error={pricingError}
               onSave={() => void savePricing()}
-              onCancel={() => setPricing(undefined)}
+              onCancel={closePricing}
             />
           )}
         </>
