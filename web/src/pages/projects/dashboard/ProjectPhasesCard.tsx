@@ -106,9 +106,6 @@ export function ProjectPhasesCard({ view }: { view: DashboardView }) {
     };
   }, [project.id]);
 
-  // Handles are disabled while a change runs, which drops their focus: it
-  // goes back to the moved phase's handle once the change is over.
-
   const run = async (action: () => Promise<void>, fallback: string) => {
     setBusy(true);
     setError(undefined);
@@ -150,7 +147,8 @@ export function ProjectPhasesCard({ view }: { view: DashboardView }) {
     setCreating(true);
     await run(async () => {
       const created = await createProjectPhase(project.id, name, count);
-      setPhases((current) => sortPhases([...(current ?? []).filter((p) => p.id !== created.id), created]));
+      // The Service puts a new phase after the last one.
+      setPhases((current) => [...(current ?? []).filter((p) => p.id !== created.id), created]);
       setCatalog((current) => (current.some((p) => p.id === created.id) ? current : [...current, { ...created, sortOrder: current.length, archivedAt: null }]));
       setNewName("");
       reloadScopes();
