@@ -60,6 +60,18 @@ function serve({ phases = FOUR, reloads = [], reorder, scopes = [] }: Setup = {}
       const ids = sent[sent.length - 1]!.body!.ids as string[];
       return HttpResponse.json(ids.map((id, index) => ({ id, name: FOUR.find((p) => p.id === id)!.name, sortOrder: index, projectId: PROJECT_ID })));
     }),
+    http.post(`${API}/projects/:id/phases/:phaseId`, async ({ request }) => {
+      await record(request);
+      return new HttpResponse(null, { status: 204 });
+    }),
+    http.post(`${API}/projects/:id/phases`, async ({ request }) => {
+      await record(request);
+      return HttpResponse.json({ id: "p-new", projectId: PROJECT_ID, name: sent[sent.length - 1]!.body!.name, sortOrder: 9 }, { status: 201 });
+    }),
+    http.delete(`${API}/projects/:id/phases/:phaseId`, async ({ request }) => {
+      await record(request);
+      return new HttpResponse(null, { status: 204 });
+    }),
     http.patch(`${API}/phases/:id`, async ({ request, params }) => {
       await record(request);
       return HttpResponse.json({ id: params.id, name: sent[sent.length - 1]!.body!.name, sortOrder: 0, archivedAt: null });
@@ -210,6 +222,40 @@ describe("a refused reorder", () => {
     if (order.includes("Design")) expect(renameOpen).toHaveValue("Design draft");
     else expect(renameOpen).toBeNull();
     await waitFor(() => expect(handle(/^Reorder Launch/)).toHaveFocus());
+  });
+});
+
+describe("attaching, creating and removing", () => {
+  it("attaches a catalog phase, creates one after the last, and removes one after asking", async () => {
+    const served = serve({ phases: FOUR.slice(0, 3) });
+    const user = userEvent.setup();
+    renderCard();
+    await screen.findByText("Build");
+    const picker = screen.getByRole("combobox", { name: "Add existing phase" });
+    expect(within(picker).getAllByRole("option").map((o) => o.textContent)).toEqual(["Select phase…", "Launch", "Support"]);
+
+    await user.selectOptions(picker, "Launch");
+    await user.click(screen.getByRole("button", { name: "+ Add to project" }));
+    await waitFor(() => expect(rowNames()).toEqual(["Discovery", "Design", "Build", "Launch"]));
+    expect(within(picker).getAllByRole("option").map((o) => o.textContent)).toEqual(["Select phase…", "Support"]);
+
+    await user.click(screen.getByRole("button", { name: "+ Add phase" }));
+    expect(screen.getByRole("alert")).toHaveTextContent("Phase name required");
+    await user.type(screen.getByRole("textbox", { name: "New phase" }), "  Hypercare ");
+    await user.click(screen.getByRole("button", { name: "+ Add phase" }));
+    await waitFor(() => expect(rowNames()).toEqual(["Discovery", "Design", "Build", "Launch", "Hypercare"]));
+
+    await user.click(screen.getByRole("button", { name: "Remove Design" }));
+    const dialog = screen.getByRole("alertdialog", { name: "Remove phase “Design”?" });
+    expect(dialog).toHaveTextContent("The phase will be unassigned from this project. Existing time history is retained.");
+    await user.click(within(dialog).getByRole("button", { name: "Remove phase" }));
+    await waitFor(() => expect(rowNames()).toEqual(["Discovery", "Build", "Launch", "Hypercare"]));
+
+    expect(served.sent).toEqual([
+      { method: "POST", path: `/projects/${PROJECT_ID}/phases/p4`, body: undefined },
+      { method: "POST", path: `/projects/${PROJECT_ID}/phases`, body: { name: "Hypercare", sort_order: 4 } },
+      { method: "DELETE", path: `/projects/${PROJECT_ID}/phases/p2`, body: undefined },
+    ]);
   });
 });
 
