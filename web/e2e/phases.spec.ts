@@ -73,7 +73,7 @@ test.describe("the phase catalog", () => {
 test.describe("a project's phases card", () => {
   test.use({ person: "manager" });
 
-  test("a manager attaches Launch, adds a phase, reorders it by keyboard, reloads to the same order, and prices it as a fixed fee", async ({ page }) => {
+  test("a manager attaches Launch, adds a phase, reorders by keyboard and pointer, reloads to the same order, and prices a phase as a fixed fee", async ({ page }) => {
     test.setTimeout(120_000);
     await page.goto("/day");
     const projectId = await projectIdByName(page, "Website redesign");
@@ -104,6 +104,20 @@ test.describe("a project's phases card", () => {
 
     await page.reload();
     await expect.poll(() => cardOrder(phasesCard(page))).toEqual(reordered);
+
+    // A pointer drag starts after a few pixels and drops on the row under it.
+    await phasesCard(page).getByRole("table").scrollIntoViewIfNeeded();
+    const from = await phasesCard(page).getByRole("button", { name: /^Reorder Launch/ }).boundingBox();
+    const to = await phasesCard(page).getByRole("button", { name: /^Reorder Discovery/ }).boundingBox();
+    await page.mouse.move(from!.x + from!.width / 2, from!.y + from!.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(from!.x + from!.width / 2, from!.y + from!.height / 2 - 12, { steps: 3 });
+    await page.mouse.move(to!.x + to!.width / 2, to!.y + to!.height / 2, { steps: 10 });
+    await page.mouse.up();
+    const dragged = ["Launch", "Discovery", "Design", "Hypercare", "Build"];
+    await expect.poll(() => cardOrder(phasesCard(page))).toEqual(dragged);
+    await page.reload();
+    await expect.poll(() => cardOrder(phasesCard(page))).toEqual(dragged);
 
     const row = phasesCard(page).getByRole("row", { name: /Hypercare/ });
     await row.getByRole("button", { name: "Edit pricing for Hypercare" }).click();
