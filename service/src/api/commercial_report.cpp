@@ -38,15 +38,30 @@ json scopesJson(const CommercialView& view, bool showMoney) {
   for (const auto& s : view.book.scopes()) {
     const auto* terms = view.book.latestTerms(s);
     const auto* owner = view.book.owner(s);
+    const bool inherited = owner->id != s.id;
+    // The pricing editor's next version must follow the scope's own newest
+    // one, so that is the instant it is given (the root's while it has none).
+    const auto* own = view.book.ownLatestTerms(s);
+    const auto* current = own ? own : terms;
+    const auto money = [&](const OptInt& v) { return showMoney ? optional(v) : json(nullptr); };
     list.push_back({{"id", s.id},
                     {"projectId", s.projectId},
                     {"phaseId", optional(s.phaseId)},
                     {"name", s.name},
                     {"scopeKind", s.scopeKind},
-                    {"inheritsTerms", s.inherits},
+                    {"inheritsTerms", inherited},
                     {"setupState", setupStateOf(terms)},
                     {"effectiveTerms", termsJson(terms, *owner, showMoney)},
-                    {"termsVersion", terms ? json(terms->version) : json(nullptr)}});
+                    {"termsVersion", terms ? json(terms->version) : json(nullptr)},
+                    // The phases card's reading: the terms in force, and whether they are the project's.
+                    {"pricingInheritance", inherited ? "inherit" : "override"},
+                    {"pricingModel", terms ? json(terms->pricingModel) : json(nullptr)},
+                    {"billBy", terms ? json(terms->billBy) : json(nullptr)},
+                    {"invoiceBy", terms ? json(terms->invoiceBy) : json(nullptr)},
+                    {"fixedFeeMinor", terms ? money(terms->fixedFeeMinor) : json(nullptr)},
+                    {"hourlyRateMinor", terms ? money(terms->hourlyRateMinor) : json(nullptr)},
+                    {"currency", terms ? optional(terms->currency) : json(nullptr)},
+                    {"effectiveFrom", current ? json(formatInstant(current->effectiveFrom)) : json(nullptr)}});
   }
   return list;
 }

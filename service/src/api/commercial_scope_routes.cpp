@@ -1,6 +1,7 @@
-// A project's commercial scopes, and the internal budgets the phase budgets
-// card saves. Budgets are delivery targets for admins, managers and the
-// project's own project managers.
+// A project's commercial scopes, new versions of their terms (admins and
+// managers), and the internal budgets the phase budgets card saves. Budgets
+// are delivery targets for admins, managers and the project's own project
+// managers.
 #include "api/commercial_report.h"
 #include "api/context.h"
 #include "api/serialize.h"
@@ -80,9 +81,63 @@ http::Response saveInternalBudget(Ctx& ctx) {
   return jsonReply(201, reply);
 }
 
+constexpr std::int64_t kMoneyMax = 1'000'000'000'000;  // minor units
+
+// Each save is a new version from `effectiveFrom` on; older versions keep
+// pricing the time before it. Versions of a scope start strictly one after
+// another, so two saves racing from the same page never share an instant:
+// the second is refused (or, when both read the same newest version, loses
+// on the version's uniqueness).
+http::Response saveCommercialTerms(Ctx& ctx) {
+  const std::string& clientId = ctx.param("clientId");
+  if (!isUuid(clientId)) throw notFound("Client");
+  if (!ctx.me().isManager()) throw forbidden("Only admins and managers can change commercial terms");
+  const Body body = ctx.body();
+  body.allowOnly({"scopeId", "effectiveFrom", "pricingModel", "billBy", "invoiceBy", "currency", "fixedFeeMinor",
+                  "hourlyRateMinor", "setupState"});
+  CommercialTerms t;
+  t.id = newUuid();
+  t.scopeId = body.requiredUuid("scopeId");
+  const auto at = parseInstant(body.requiredString("effectiveFrom", 40));
+  if (!at) throw body.fail("effectiveFrom", " must be an ISO 8601 instant");
+  t.effectiveFrom = *at;
+  t.pricingModel = body.requiredEnum("pricingModel", {"inherit", "fixed_fee", "time_and_materials", "non_billable"});
+  t.billBy = body.requiredEnum("billBy", {"inherit", "project", "tasks", "people", "none"});
+  t.invoiceBy = body.requiredEnum("invoiceBy", {"inherit", "actuals", "upfront", "completion", "milestones", "none"});
+  if (body.string("currency", 16).value)
+    throw body.fail("currency", " must be null: the scope's currency applies");
+  t.fixedFeeMinor = body.integer("fixedFeeMinor", 0, kMoneyMax).value;
+  t.hourlyRateMinor = body.integer("hourlyRateMinor", 0, kMoneyMax).value;
+  // The state follows from the terms; "active" is all a caller may ask for.
+  (void)body.enumeration("setupState", {"active"});
+  t.createdAt = ctx.now;
+  json reply;
+  ctx.store.write([&](Tx& tx) {
+    const std::string& orgId = ctx.me().org.id;
+    const auto scope = tx.commercial().scope(orgId, t.scopeId);
+    if (!scope) throw notFound("Commercial scope");
+    const auto project = tx.work().project(orgId, scope->projectId);
+    if (!project || project->clientId != clientId) throw notFound("Commercial scope");
+    if (const auto fault = termsShapeFault(t, !scope->phaseId)) throw invalidField(fault->field, fault->message);
+    auto view = loadCommercialView(tx, *project, ctx.me().org.timezone);
+    const auto* current = view.book.ownLatestTerms(*scope);
+    if (const auto fault = termsStartFault(t.effectiveFrom, current, ctx.now))
+      throw conflict("EFFECTIVE_FROM_REFUSED", *fault);
+    t.version = current ? current->version + 1 : 1;
+    // The scope keeps its currency: the previous version's, else the project's own setting for the root.
+    t.currency = current ? current->currency : (scope->phaseId ? std::nullopt : project->currencyOverride);
+    tx.commercial().insertTerms(t);
+    const auto scopes = scopesJson(loadCommercialView(tx, *project, ctx.me().org.timezone), true);
+    for (const auto& s : scopes)
+      if (s["id"] == scope->id) reply = s;
+  });
+  return jsonReply(201, reply);
+}
+
 }  // namespace
 
 void addCommercialScopeRoutes(RouteTable& t) {
+  t.add("POST", "/clients/:clientId/commercial-terms", Access::Signed, saveCommercialTerms);
   t.add("GET", "/projects/:id/commercial-scopes", Access::Signed, projectScopes);
   t.add("POST", "/clients/:clientId/internal-budgets", Access::Signed, saveInternalBudget);
 }

@@ -30,6 +30,15 @@ const std::vector<FeatureRoute>& featureRoutes() {
       // The entry forms read /phases whatever the switch says (projects that
       // already have phases keep them); the catalogue is the phases page's.
       {"GET", "/phases/catalog", "project_phases"},
+      {"POST", "/phases", "project_phases"},
+      {"POST", "/phases/reorder", "project_phases"},
+      {"PATCH", "/phases/:id", "project_phases"},
+      {"DELETE", "/phases/:id", "project_phases"},
+      {"POST", "/phases/:id/unarchive", "project_phases"},
+      {"POST", "/projects/:id/phases", "project_phases"},
+      {"POST", "/projects/:id/phases/reorder", "project_phases"},
+      {"POST", "/projects/:id/phases/:phaseId", "project_phases"},
+      {"DELETE", "/projects/:id/phases/:phaseId", "project_phases"},
       {"GET", "/smartsheet/my-work-report/items", "my_work_items"},
       {"GET", "/work-items", "smartsheet.sheet_tracking"},
       {"GET", "/track/resolve", "smartsheet.sheet_tracking"},

@@ -37,6 +37,61 @@ std::string setupStateOf(const CommercialTerms* terms) {
   return "active";
 }
 
+std::optional<TermsFault> termsShapeFault(const CommercialTerms& t, bool isRoot) {
+  const auto noFee = [&]() -> std::optional<TermsFault> {
+    if (t.fixedFeeMinor) return TermsFault{"fixedFeeMinor", "only fixed-fee terms have a fixed fee"};
+    return std::nullopt;
+  };
+  const auto noRate = [&]() -> std::optional<TermsFault> {
+    if (t.hourlyRateMinor)
+      return TermsFault{"hourlyRateMinor", "an hourly rate is only valid for time and materials billed by project"};
+    return std::nullopt;
+  };
+  if (t.pricingModel == "inherit") {
+    if (isRoot) return TermsFault{"pricingModel", "the project root cannot inherit its terms"};
+    if (t.billBy != "inherit") return TermsFault{"billBy", "inherited terms must use billBy inherit"};
+    if (t.invoiceBy != "inherit") return TermsFault{"invoiceBy", "inherited terms must use invoiceBy inherit"};
+    if (auto f = noFee()) return f;
+    return noRate();
+  }
+  if (t.billBy == "inherit" || t.invoiceBy == "inherit") {
+    const std::string field = t.billBy == "inherit" ? "billBy" : "invoiceBy";
+    return TermsFault{field, field + " inherit needs pricingModel inherit"};
+  }
+  if (t.pricingModel == "fixed_fee") {
+    if (t.billBy != "none") return TermsFault{"billBy", "fixed-fee terms must use billBy none"};
+    if (t.invoiceBy != "completion" && t.invoiceBy != "upfront" && t.invoiceBy != "milestones")
+      return TermsFault{"invoiceBy", "fixed-fee terms invoice upfront, on completion or by milestones"};
+    if (!t.fixedFeeMinor) return TermsFault{"fixedFeeMinor", "fixed-fee terms require a fee"};
+    return noRate();
+  }
+  if (t.pricingModel == "time_and_materials") {
+    if (t.billBy != "project" && t.billBy != "tasks" && t.billBy != "people")
+      return TermsFault{"billBy", "time-and-materials terms bill by project, tasks or people"};
+    if (t.invoiceBy != "actuals") return TermsFault{"invoiceBy", "time-and-materials terms invoice actuals"};
+    if (auto f = noFee()) return f;
+    if (t.billBy == "project" && !t.hourlyRateMinor)
+      return TermsFault{"hourlyRateMinor", "an hourly rate is required when billing by project"};
+    if (t.billBy != "project") return noRate();
+    return std::nullopt;
+  }
+  if (t.pricingModel == "non_billable") {
+    if (t.billBy != "none") return TermsFault{"billBy", "non-billable terms must use billBy none"};
+    if (t.invoiceBy != "none") return TermsFault{"invoiceBy", "non-billable terms must use invoiceBy none"};
+    if (auto f = noFee()) return f;
+    return noRate();
+  }
+  return TermsFault{"pricingModel", "unknown pricing model"};
+}
+
+std::optional<std::string> termsStartFault(Millis effectiveFrom, const CommercialTerms* current, Millis now) {
+  if (current && effectiveFrom <= current->effectiveFrom)
+    return "effectiveFrom must be after the current terms' start (" + formatInstant(current->effectiveFrom) + ")";
+  if (effectiveFrom > now + kTermsClockWindow || effectiveFrom < now - kTermsClockWindow)
+    return "effectiveFrom must be within five minutes of the Service's clock (" + formatInstant(now) + ")";
+  return std::nullopt;
+}
+
 ScopeBook::ScopeBook(std::vector<CommercialScope> scopes, std::vector<CommercialTerms> terms, std::string timezone)
     : scopes_(std::move(scopes)) {
   // Pricing a dashboard's worth of entries asks for these per entry:
@@ -61,30 +116,44 @@ const CommercialScope* ScopeBook::ofPhase(const std::string& phaseId) const {
   return it == byPhase_.end() ? nullptr : &scopes_[it->second];
 }
 
-const CommercialScope* ScopeBook::owner(const CommercialScope& s) const {
-  if (s.inherits && s.phaseId && root_) return root();
-  return &s;
+bool ScopeBook::inherits(const CommercialScope& s, const CommercialTerms* own) const {
+  if (!s.phaseId || !root_) return false;
+  return own ? own->pricingModel == "inherit" : s.inherits;
 }
 
-const CommercialScope* ScopeBook::scopeOfEntry(const TimeEntry& e) const {
-  if (e.phaseId)
-    if (const auto* s = ofPhase(*e.phaseId); s && !s->inherits) return s;
-  return root();
-}
-
-const CommercialTerms* ScopeBook::latestTerms(const CommercialScope& s) const {
-  const auto it = terms_.find(owner(s)->id);
+const CommercialTerms* ScopeBook::ownLatestTerms(const CommercialScope& s) const {
+  const auto it = terms_.find(s.id);
   if (it == terms_.end() || it->second.empty()) return nullptr;
   return &it->second.back().terms;
 }
 
-const CommercialTerms* ScopeBook::termsOn(const CommercialScope& s, const std::string& date) const {
-  const auto it = terms_.find(owner(s)->id);
+const CommercialTerms* ScopeBook::ownTermsOn(const std::string& scopeId, const std::string& date) const {
+  const auto it = terms_.find(scopeId);
   if (it == terms_.end()) return nullptr;
   const CommercialTerms* found = nullptr;
   for (const auto& v : it->second)
     if (v.effectiveDay <= date) found = &v.terms;
   return found;
+}
+
+const CommercialScope* ScopeBook::owner(const CommercialScope& s) const {
+  return inherits(s, ownLatestTerms(s)) ? root() : &s;
+}
+
+const CommercialScope* ScopeBook::scopeOfEntry(const TimeEntry& e) const {
+  if (e.phaseId)
+    if (const auto* s = ofPhase(*e.phaseId); s && !inherits(*s, ownTermsOn(s->id, e.spentDate))) return s;
+  return root();
+}
+
+const CommercialTerms* ScopeBook::latestTerms(const CommercialScope& s) const {
+  const auto* own = ownLatestTerms(s);
+  return inherits(s, own) ? ownLatestTerms(*root()) : own;
+}
+
+const CommercialTerms* ScopeBook::termsOn(const CommercialScope& s, const std::string& date) const {
+  const auto* own = ownTermsOn(s.id, date);
+  return inherits(s, own) ? ownTermsOn(root()->id, date) : own;
 }
 
 OptInt scopeRateOf(const ScopeBook& book, const CommercialScope& scope, const TimeEntry& e,

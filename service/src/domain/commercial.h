@@ -24,6 +24,26 @@ CommercialTerms rootTermsFor(const Project& p);
 // "missing_fee" (a fixed fee without an amount); "unconfigured" without terms.
 std::string setupStateOf(const CommercialTerms* terms);
 
+// A field of new terms that breaks their shape, and why.
+struct TermsFault {
+  std::string field, message;
+};
+
+// The first way new terms break the four shapes: inherit (a phase only;
+// bill by and invoice by "inherit", no amounts), fixed fee (bill by none,
+// invoiced upfront, on completion or by milestones, a fee, no rate), time and
+// materials (billed by the scope's rate, activity or person rates, invoiced
+// on actual time, a rate exactly when billed by the scope's rate, no fee) and
+// non-billable (bill and invoice by none, no amounts).
+std::optional<TermsFault> termsShapeFault(const CommercialTerms& t, bool isRoot);
+
+// How far from the clock a new version's start may be.
+constexpr Millis kTermsClockWindow = 5 * 60 * 1000;
+
+// Why a new version may not start at `effectiveFrom`: not after the scope's
+// newest own version (`current`, null for none), or too far from `now`.
+std::optional<std::string> termsStartFault(Millis effectiveFrom, const CommercialTerms* current, Millis now);
+
 class ScopeBook {
  public:
   ScopeBook(std::vector<CommercialScope> scopes, std::vector<CommercialTerms> terms, std::string timezone);
@@ -31,14 +51,17 @@ class ScopeBook {
   const std::vector<CommercialScope>& scopes() const { return scopes_; }
   const CommercialScope* root() const;
   const CommercialScope* ofPhase(const std::string& phaseId) const;
-  // The scope whose terms apply to this one: itself, or the root when it inherits.
+  // The scope whose terms apply to this one now: itself, or the root when it inherits.
   const CommercialScope* owner(const CommercialScope& s) const;
+  // The scope's own newest version (an "inherit" one included); null when it has none.
+  const CommercialTerms* ownLatestTerms(const CommercialScope& s) const;
   // The scope an entry's time counts in: its phase's scope unless that
-  // inherits, else the root. Null for a project with no scopes.
+  // inherits on the entry's date, else the root. Null for a project with no scopes.
   const CommercialScope* scopeOfEntry(const TimeEntry& e) const;
+  // The terms in force now: the root's for a phase that inherits.
   const CommercialTerms* latestTerms(const CommercialScope& s) const;
   // The newest version whose effective day (in the organisation's zone) is
-  // on or before the date.
+  // on or before the date; the root's for a phase inheriting on that date.
   const CommercialTerms* termsOn(const CommercialScope& s, const std::string& date) const;
 
  private:
@@ -47,6 +70,9 @@ class ScopeBook {
     std::string effectiveDay;  // in the organisation's zone
   };
   std::vector<CommercialScope> scopes_;
+  const CommercialTerms* ownTermsOn(const std::string& scopeId, const std::string& date) const;
+  // Whether a scope whose own version in question is `own` takes the root's terms.
+  bool inherits(const CommercialScope& s, const CommercialTerms* own) const;
   std::map<std::string, std::vector<Version>> terms_;  // by scope, oldest first
   std::map<std::string, std::size_t> byPhase_;         // phase id -> position in scopes_
   std::optional<std::size_t> root_;  // positions, so a copied book stays whole

@@ -160,7 +160,8 @@ struct UserAssignment {
 
 // A commercial scope: the project root, or one phase of a client project.
 // A phase scope that inherits takes its terms from the root, and its time
-// counts there.
+// counts there: one made inheriting (`inherits`) until it has terms of its
+// own, and any phase whose terms in force are an "inherit" version.
 struct CommercialScope {
   std::string id, orgId, projectId;
   OptString phaseId;  // null for the project root
@@ -176,7 +177,9 @@ struct CommercialTerms {
   std::string id, scopeId;
   std::int64_t version = 1;
   std::int64_t effectiveFrom = 0;  // epoch ms
-  std::string pricingModel = "time_and_materials";  // time_and_materials, fixed_fee, non_billable
+  // time_and_materials, fixed_fee, non_billable; a phase's "inherit" (with
+  // bill_by and invoice_by "inherit") prices by the root's terms from then on.
+  std::string pricingModel = "time_and_materials";
   std::string billBy = "project";                   // project (scope rate), tasks, people, none
   std::string invoiceBy = "actuals";                // actuals, upfront, completion, none
   OptInt hourlyRateMinor, fixedFeeMinor;

@@ -482,6 +482,31 @@ CREATE INDEX time_entries_project_order
   ON time_entries(org_id, project_id, spent_date, (started_time IS NULL), started_time, created_at, id);
 DROP INDEX time_entries_project_day;
 )sql", nullptr},
+      // A phase's terms may go back to its project's pricing from a given
+      // instant: such a version is stored as pricing model "inherit". The
+      // model's check is part of the table, so the table is rebuilt.
+      {R"sql(
+CREATE TABLE commercial_terms_next (
+  id TEXT PRIMARY KEY,
+  scope_id TEXT NOT NULL REFERENCES commercial_scopes(id),
+  version BIGINT NOT NULL,
+  effective_from BIGINT NOT NULL,
+  pricing_model TEXT NOT NULL CHECK (pricing_model IN ('time_and_materials','fixed_fee','non_billable','inherit')),
+  bill_by TEXT NOT NULL,
+  invoice_by TEXT NOT NULL,
+  hourly_rate_minor BIGINT,
+  fixed_fee_minor BIGINT,
+  currency TEXT,
+  created_at BIGINT NOT NULL,
+  UNIQUE (scope_id, version)
+);
+INSERT INTO commercial_terms_next (id, scope_id, version, effective_from, pricing_model, bill_by, invoice_by,
+  hourly_rate_minor, fixed_fee_minor, currency, created_at)
+  SELECT id, scope_id, version, effective_from, pricing_model, bill_by, invoice_by, hourly_rate_minor,
+  fixed_fee_minor, currency, created_at FROM commercial_terms;
+DROP TABLE commercial_terms;
+ALTER TABLE commercial_terms_next RENAME TO commercial_terms;
+)sql", nullptr},
   };
   return kMigrations;
 }

@@ -25,6 +25,9 @@ class CommercialRepo {
   // Replaces the scope's budget with this one.
   virtual void saveBudget(const InternalBudget& b) = 0;
   virtual std::vector<InternalBudget> budgets(const std::string& orgId, const std::string& projectId) = 0;
+
+  // A renamed phase's scopes carry its new name on every project.
+  virtual void renamePhaseScopes(const std::string& orgId, const std::string& phaseId, const std::string& name) = 0;
 };
 
 }  // namespace velmora

@@ -86,4 +86,9 @@ std::vector<InternalBudget> SqlCommercialRepo::budgets(const std::string& orgId,
   return out;
 }
 
+void SqlCommercialRepo::renamePhaseScopes(const std::string& orgId, const std::string& phaseId,
+                                          const std::string& name) {
+  db_.query("UPDATE commercial_scopes SET name = ? WHERE org_id = ? AND phase_id = ?").bind(name, orgId, phaseId).run();
+}
+
 }  // namespace velmora

@@ -14,6 +14,7 @@ class SqlCommercialRepo final : public CommercialRepo {
   std::vector<CommercialTerms> terms(const std::string& orgId, const std::string& projectId) override;
   void saveBudget(const InternalBudget& b) override;
   std::vector<InternalBudget> budgets(const std::string& orgId, const std::string& projectId) override;
+  void renamePhaseScopes(const std::string& orgId, const std::string& phaseId, const std::string& name) override;
 
  private:
   sql::Connection& db_;

@@ -358,4 +358,36 @@ bool SqlWorkRepo::sheetTracked(const std::string& orgId, const std::string& regi
   return q.step() && q.boolean(0);
 }
 
+// Phase writes.
+
+std::optional<Phase> SqlWorkRepo::phase(const std::string& orgId, const std::string& id) {
+  auto q = db_.query("SELECT id, org_id, name, sort_order, archived_at FROM phases WHERE org_id = ? AND id = ?");
+  q.bind(orgId, id);
+  if (!q.step()) return std::nullopt;
+  return Phase{q.text(0), q.text(1), q.text(2), q.integer(3), q.optInt(4)};
+}
+
+void SqlWorkRepo::renamePhase(const std::string& orgId, const std::string& id, const std::string& name) {
+  db_.query("UPDATE phases SET name = ? WHERE org_id = ? AND id = ?").bind(name, orgId, id).run();
+}
+
+void SqlWorkRepo::setPhaseArchivedAt(const std::string& orgId, const std::string& id, OptInt archivedAt) {
+  db_.query("UPDATE phases SET archived_at = ? WHERE org_id = ? AND id = ?").bind(archivedAt, orgId, id).run();
+}
+
+void SqlWorkRepo::setPhaseSortOrder(const std::string& orgId, const std::string& id, std::int64_t sortOrder) {
+  db_.query("UPDATE phases SET sort_order = ? WHERE org_id = ? AND id = ?").bind(sortOrder, orgId, id).run();
+}
+
+void SqlWorkRepo::detachPhase(const std::string& projectId, const std::string& phaseId) {
+  db_.query("DELETE FROM project_phases WHERE project_id = ? AND phase_id = ?").bind(projectId, phaseId).run();
+}
+
+void SqlWorkRepo::setProjectPhaseSortOrder(const std::string& projectId, const std::string& phaseId,
+                                           std::int64_t sortOrder) {
+  db_.query("UPDATE project_phases SET sort_order = ? WHERE project_id = ? AND phase_id = ?")
+      .bind(sortOrder, projectId, phaseId)
+      .run();
+}
+
 }  // namespace velmora

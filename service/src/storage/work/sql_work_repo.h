@@ -34,6 +34,13 @@ class SqlWorkRepo final : public WorkRepo {
   std::optional<WorkItem> workItemForRow(const std::string& orgId, const std::string& region,
                                          const std::string& sheet, const std::string& row) override;
   bool sheetTracked(const std::string& orgId, const std::string& region, const std::string& sheet) override;
+  std::optional<Phase> phase(const std::string& orgId, const std::string& id) override;
+  void renamePhase(const std::string& orgId, const std::string& id, const std::string& name) override;
+  void setPhaseArchivedAt(const std::string& orgId, const std::string& id, OptInt archivedAt) override;
+  void setPhaseSortOrder(const std::string& orgId, const std::string& id, std::int64_t sortOrder) override;
+  void detachPhase(const std::string& projectId, const std::string& phaseId) override;
+  void setProjectPhaseSortOrder(const std::string& projectId, const std::string& phaseId,
+                                std::int64_t sortOrder) override;
 
  private:
   void addPhaseIds(std::vector<Task>& tasks, const std::string& orgId);

@@ -48,6 +48,16 @@ class WorkRepo {
   virtual std::optional<WorkItem> workItemForRow(const std::string& orgId, const std::string& region,
                                                  const std::string& sheet, const std::string& row) = 0;
   virtual bool sheetTracked(const std::string& orgId, const std::string& region, const std::string& sheet) = 0;
+
+  // Phase writes: the catalogue and each project's phases. Ids are checked
+  // against the organisation by the caller's reads (`phase`, `project`).
+  virtual std::optional<Phase> phase(const std::string& orgId, const std::string& id) = 0;
+  virtual void renamePhase(const std::string& orgId, const std::string& id, const std::string& name) = 0;
+  virtual void setPhaseArchivedAt(const std::string& orgId, const std::string& id, OptInt archivedAt) = 0;
+  virtual void setPhaseSortOrder(const std::string& orgId, const std::string& id, std::int64_t sortOrder) = 0;
+  virtual void detachPhase(const std::string& projectId, const std::string& phaseId) = 0;
+  virtual void setProjectPhaseSortOrder(const std::string& projectId, const std::string& phaseId,
+                                        std::int64_t sortOrder) = 0;
 };
 
 }  // namespace velmora

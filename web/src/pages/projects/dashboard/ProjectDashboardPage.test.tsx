@@ -57,6 +57,9 @@ function serve({ dashboard, project = {}, org = {}, off = ["companion_pet"], tas
     http.get(`${API}/projects/:id/task-assignments`, () => HttpResponse.json(taskAssignments)),
     http.get(`${API}/projects/:id/user-assignments`, () => HttpResponse.json(userAssignments)),
     http.get(`${API}/projects/:id/phases`, () => HttpResponse.json([{ id: "ph1", projectId: PROJECT_ID, name: "Build", sortOrder: 0 }])),
+    // The phases card on the work tab reads the catalog and the project's pricing scopes.
+    http.get(`${API}/phases/catalog`, () => HttpResponse.json([{ id: "ph1", name: "Build", sortOrder: 0, archivedAt: null }])),
+    http.get(`${API}/projects/:id/commercial-scopes`, () => HttpResponse.json([])),
     http.get(`${API}/tasks`, () =>
       HttpResponse.json([
         { id: "t1", name: "Design", archivedAt: null },

@@ -11,6 +11,7 @@ import { hoursText } from "../../../lib/projects/hoursText";
 import { ActivitiesCard } from "./ActivitiesCard";
 import { BudgetHealth } from "./BudgetHealth";
 import { addTimeHref, type DashboardView } from "./dashboardContext";
+import { ProjectPhasesCard } from "./ProjectPhasesCard";
 import { TableScroller } from "./TableScroller";
 
 function PhaseSummary({ view }: { view: DashboardView }) {
@@ -131,6 +132,7 @@ function ActivitySummary({ view }: { view: DashboardView }) {
 export function WorkTab({ view }: { view: DashboardView }) {
   return (
     <div className="dashboard-tab">
+      {view.isManager && view.enabled("project_phases") && <ProjectPhasesCard view={view} />}
       {view.isManager && <ActivitiesCard view={view} />}
       {view.phasesAvailable && <PhaseSummary view={view} />}
       <ActivitySummary view={view} />
