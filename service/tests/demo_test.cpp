@@ -71,6 +71,18 @@ TEST(DemoWorkspace, SeedsOnceWithPeopleWorkAndTwoWeeksOfTime) {
       }
       EXPECT_EQ(clientProjects, 2u);
       EXPECT_EQ(budgets, 1u);
+      // The phases card has a catalogue phase to attach: Launch is active and
+      // missing from a client project the manager manages.
+      std::string launch;
+      for (const auto& ph : tx.work().catalogPhases(orgId, "active"))
+        if (ph.name == "Launch") launch = ph.id;
+      ASSERT_FALSE(launch.empty());
+      bool attachable = false;
+      for (const auto& [projectId, isPm] : tx.work().allocationsOf(orgId, byRole["manager"].user.id)) {
+        const auto p = tx.work().project(orgId, projectId);
+        if (isPm && p && p->clientId && !tx.work().phaseOnProject(projectId, launch)) attachable = true;
+      }
+      EXPECT_TRUE(attachable);
       // The People page has rates to show; the console has sign-up closed
       // and one secret it must mask.
       for (const auto& m : tx.people().members(orgId, "active")) {
