@@ -59,3 +59,16 @@ export function defaultEntryTypeId(types: readonly EntryType[]): string | undefi
   const usable = types.filter((t) => !t.archivedAt);
   return (usable.find((t) => t.systemKey === DEFAULT_ENTRY_TYPE_KEY) ?? usable[0])?.id;
 }
+
+/** The activity as it reads once given `type`, before the Service confirms it. */
+export function withEntryType(activity: Activity, type: EntryType | undefined): Activity {
+  if (!type) return activity;
+  return {
+    ...activity,
+    entryTypeId: type.id,
+    entryTypeName: type.name,
+    entryTypeBillable: type.billable,
+    entryTypePaid: type.paid,
+    entryTypeProductive: type.productive,
+  };
+}
