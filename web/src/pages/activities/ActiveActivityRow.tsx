@@ -106,7 +106,8 @@ export function ActiveActivityRow({ activity, entryTypes, phases, currency, onSa
   return (
     <tr>
       <th scope="row">
-        {activity.name} {activity.isDefault && <span className="badge">default</span>}
+        {activity.name}
+        {activity.isDefault && <> <span className="badge">default</span></>}
       </th>
       <td>
         <div className="activities-table__stack">

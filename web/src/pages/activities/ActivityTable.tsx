@@ -50,7 +50,8 @@ export function ActivityTable({ activities, entryTypes, phases, currency, canMan
             ) : (
               <tr key={activity.id}>
                 <th scope="row">
-                  {activity.name} {activity.isDefault && <span className="badge">default</span>}
+                  {activity.name}
+        {activity.isDefault && <> <span className="badge">default</span></>}
                 </th>
                 <td>
                   <div className="activities-table__stack">
