@@ -129,7 +129,7 @@ export default function ActivitiesPage() {
         title="Activities"
         subtitle="Define how recorded time is classified and organised."
         actions={
-          <>
+          <div className="activities-actions">
             <button type="button" className="button button--secondary" aria-expanded={showTypes} aria-controls={ids.typesCard} onClick={() => setShowTypes((s) => !s)}>
               {showTypes ? "Hide entry types" : "Manage entry types"}
             </button>
@@ -148,7 +148,7 @@ export default function ActivitiesPage() {
                 {creating ? "Cancel" : "+ New activity"}
               </button>
             )}
-          </>
+          </div>
         }
       />
       <PageBody>

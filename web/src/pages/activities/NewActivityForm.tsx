@@ -71,6 +71,13 @@ export function NewActivityForm({ entryTypes, phases, existing, onCreated, onCan
             aria-describedby={ids.suggestions}
             onChange={(e) => setName(e.target.value)}
           />
+          <p id={ids.suggestions} className="activities-form__suggestions" role="status">
+            {suggestions.length > 0 && (
+              <>
+                <span className="activities-form__suggestions-label">Similar existing activities:</span> {suggestionText(suggestions)}
+              </>
+            )}
+          </p>
         </div>
         <div className="field">
           <label className="field__label" htmlFor={ids.rate}>
@@ -98,13 +105,6 @@ export function NewActivityForm({ entryTypes, phases, existing, onCreated, onCan
           </span>
         </div>
       </div>
-      <p id={ids.suggestions} className="activities-form__suggestions" role="status">
-        {suggestions.length > 0 && (
-          <>
-            <span className="activities-form__suggestions-label">Similar existing activities:</span> {suggestionText(suggestions)}
-          </>
-        )}
-      </p>
       <fieldset aria-describedby={ids.phasesHint}>
         <legend>Available for</legend>
         <p id={ids.phasesHint} className="field__hint">
