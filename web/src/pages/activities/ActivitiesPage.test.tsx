@@ -130,6 +130,11 @@ function serve({ failPatch = false }: { failPatch?: boolean } = {}) {
       tasks.find((t) => t.id === params.id)!.archivedAt = "2026-03-01T00:00:00Z";
       return new HttpResponse(null, { status: 204 });
     }),
+    http.post(`${API}/tasks/:id/unarchive`, async ({ request, params }) => {
+      await record(request);
+      tasks.find((t) => t.id === params.id)!.archivedAt = null;
+      return new HttpResponse(null, { status: 204 });
+    }),
     http.get(`${API}/entry-types`, async ({ request }) => {
       await record(request);
       return HttpResponse.json(byStatus(types, request));
@@ -292,16 +297,34 @@ describe("the activity table", () => {
     expect(writes(calls)).toEqual([]);
   });
 
-  test("archiving asks first and reloads", async () => {
+  test("archiving asks first, cancelling sends nothing, and unarchiving brings the row back", async () => {
     const calls = serve();
     const user = userEvent.setup();
     renderPage();
     await user.click(await screen.findByRole("button", { name: "Archive Design" }));
+    await user.click(within(screen.getByRole("alertdialog", { name: "Archive “Design”?" })).getByRole("button", { name: "Cancel" }));
+    expect(writes(calls)).toEqual([]);
+    await user.click(screen.getByRole("button", { name: "Archive Design" }));
     const dialog = screen.getByRole("alertdialog", { name: "Archive “Design”?" });
     expect(dialog).toHaveAccessibleDescription("The activity will no longer be available for new entries or allocations. Existing time history is retained.");
     await user.click(within(dialog).getByRole("button", { name: "Archive activity" }));
     await waitFor(() => expect(screen.queryByRole("rowheader", { name: /Design/ })).not.toBeInTheDocument());
     expect(writes(calls)).toEqual([{ method: "DELETE", path: "/tasks/a-design", body: undefined }]);
+
+    await user.selectOptions(screen.getByRole("combobox", { name: "Status" }), "Archived");
+    await user.click(await screen.findByRole("button", { name: "Unarchive Design" }));
+    await waitFor(() => expect(screen.queryByRole("rowheader", { name: /Design/ })).not.toBeInTheDocument());
+    expect(writes(calls).at(-1)).toEqual({ method: "POST", path: "/tasks/a-design/unarchive", body: undefined });
+  });
+
+  test.each([
+    [{ error: "forbidden", message: "Activities are hidden" }, "Activities are hidden"],
+    [{}, "Failed to load activities"],
+  ])("a failed load (%j) reads %j", async (reply, message) => {
+    serve();
+    server.use(http.get(`${API}/tasks`, () => HttpResponse.json(reply, { status: 500 })));
+    renderPage();
+    expect(await screen.findByRole("alert")).toHaveTextContent(message);
   });
 
   test("a member reads the activities and entry types without any way to change them", async () => {
