@@ -1,4 +1,4 @@
-import { useId, useRef, useState, type FocusEvent, type KeyboardEvent } from "react";
+import { useEffect, useId, useRef, useState, type FocusEvent, type KeyboardEvent } from "react";
 import type { PhaseOption } from "../../lib/activities/model";
 import { PhaseCheckboxes } from "./PhaseCheckboxes";
 
@@ -13,13 +13,25 @@ interface Props {
 /**
  * A table cell's choice of several phases: a button showing the choice that
  * opens the checkboxes below it, in the flow of the row so a scrolling
- * table never clips them. Escape closes it and returns to the button.
+ * table never clips them. Escape closes it and returns to the button;
+ * tabbing or pointing elsewhere closes it. Focus leaving for nowhere does
+ * not count: some browsers do not focus a clicked checkbox.
  */
 export function PhasePicker({ label, summary, options, selected, onChange }: Props) {
   const [open, setOpen] = useState(false);
   const panelId = useId();
   const summaryId = useId();
   const buttonRef = useRef<HTMLButtonElement>(null);
+  const rootRef = useRef<HTMLDivElement>(null);
+
+  useEffect(() => {
+    if (!open) return;
+    const onPointerDown = (event: PointerEvent) => {
+      if (!rootRef.current?.contains(event.target as Node)) setOpen(false);
+    };
+    document.addEventListener("pointerdown", onPointerDown);
+    return () => document.removeEventListener("pointerdown", onPointerDown);
+  }, [open]);
 
   const onKeyDown = (event: KeyboardEvent) => {
     if (event.key !== "Escape" || !open) return;
@@ -28,11 +40,12 @@ export function PhasePicker({ label, summary, options, selected, onChange }: Pro
     buttonRef.current?.focus();
   };
   const onBlur = (event: FocusEvent<HTMLDivElement>) => {
-    if (!event.currentTarget.contains(event.relatedTarget as Node | null)) setOpen(false);
+    const next = event.relatedTarget as Node | null;
+    if (next && !event.currentTarget.contains(next)) setOpen(false);
   };
 
   return (
-    <div className="phase-picker" onKeyDown={onKeyDown} onBlur={onBlur}>
+    <div ref={rootRef} className="phase-picker" onKeyDown={onKeyDown} onBlur={onBlur}>
       <button
         ref={buttonRef}
         type="button"
