@@ -66,19 +66,30 @@ test("an activity of a new non-billable entry type makes the time logged to it n
   await expect(row.getByRole("combobox", { name: `Entry type for ${activityName}` })).toHaveValue(await idByName(page, "/entry-types", typeName));
   await expect(row.getByText("Non-billable · Paid · Productive")).toBeVisible();
 
+  // Phases and the rate are kept by the Service: they are there after a reload.
+  await row.getByRole("button", { name: `Phases for ${activityName}` }).click();
+  await row.getByRole("group", { name: `Phases for ${activityName}` }).getByRole("checkbox", { name: "Build" }).check();
+  await expect(row.getByRole("button", { name: `Phases for ${activityName}` })).toHaveAccessibleDescription("Build");
+  await row.getByRole("textbox", { name: `Default rate for ${activityName}` }).fill("95.5");
+  await row.getByRole("button", { name: `Save rate for ${activityName}` }).click();
+  await expect(row.getByRole("textbox", { name: `Default rate for ${activityName}` })).toHaveValue("95.50");
+  await page.reload();
+  await expect(row.getByRole("button", { name: `Phases for ${activityName}` })).toHaveAccessibleDescription("Build");
+  await expect(row.getByRole("textbox", { name: `Default rate for ${activityName}` })).toHaveValue("95.50");
+
   // The same billable project: its usual activity bills, the new one does not.
   const projectId = await idByName(page, "/projects?status=all", "Website redesign");
-  const log = (taskName: string) =>
-    idByName(page, "/tasks", taskName).then((taskId) =>
-      api<{ billable: boolean; paid: boolean; productive: boolean }>(page, "POST", "/time-entries", {
-        project_id: projectId,
-        task_id: taskId,
-        spent_date: new Date().toISOString().slice(0, 10),
-        hours_seconds: 1800,
-      }),
-    );
-  expect(await log("Client meeting")).toMatchObject({ billable: true });
-  expect(await log(activityName)).toMatchObject({ billable: false, paid: true, productive: true });
+  const buildId = await idByName(page, "/phases/catalog", "Build");
+  const log = async (taskName: string, phaseId: string | null) =>
+    api<{ billable: boolean; paid: boolean; productive: boolean }>(page, "POST", "/time-entries", {
+      project_id: projectId,
+      task_id: await idByName(page, "/tasks", taskName),
+      phase_id: phaseId,
+      spent_date: new Date().toISOString().slice(0, 10),
+      hours_seconds: 1800,
+    });
+  expect(await log("Client meeting", null)).toMatchObject({ billable: true });
+  expect(await log(activityName, buildId)).toMatchObject({ billable: false, paid: true, productive: true });
 });
 
 test("the activities page with its entry types card and form has no serious accessibility faults in both themes at both widths", async ({ page }) => {
