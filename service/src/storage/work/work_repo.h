@@ -58,6 +58,16 @@ class WorkRepo {
   virtual void detachPhase(const std::string& projectId, const std::string& phaseId) = 0;
   virtual void setProjectPhaseSortOrder(const std::string& projectId, const std::string& phaseId,
                                         std::int64_t sortOrder) = 0;
+  // Activity and entry-type edits. An activity with an entry type keeps its
+  // legacy billable default equal to the type's billable flag, so every
+  // reader of the default (entry forms, sheet rows) agrees with the type.
+  virtual std::optional<EntryType> entryType(const std::string& orgId, const std::string& id) = 0;
+  // Name and flags; the activities of the type follow its billable flag.
+  virtual void updateEntryType(const EntryType& t) = 0;
+  virtual void setEntryTypeArchivedAt(const std::string& orgId, const std::string& id, const OptInt& at) = 0;
+  // Name, entry type, legacy billable default, default rate and phases.
+  virtual void updateTask(const Task& t) = 0;
+  virtual void setTaskArchivedAt(const std::string& orgId, const std::string& id, const OptInt& at) = 0;
 };
 
 }  // namespace velmora

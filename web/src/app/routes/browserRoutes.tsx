@@ -7,6 +7,7 @@ import { OnboardingGate } from "../guards/OnboardingGate";
 import { RequireSession } from "../guards/RequireSession";
 import { LazyPage } from "./LazyPage";
 import {
+  ActivitiesPage,
   ApprovalsPage,
   DayPage,
   LoginPage,
@@ -59,7 +60,7 @@ export const GUARDED_BROWSER_ROUTES: GuardedRoute[] = [
   { path: "/track", name: "Track time", element: <LazyPage page={TrackPage} />, frameless: true },
   { path: "/settings", name: "Org settings", element: <LazyPage page={OrgSettingsPage} /> },
   { path: "/my-settings", name: "My settings", element: <LazyPage page={MySettingsPage} /> },
-  { path: "/settings/activities", name: "Activities" },
+  { path: "/settings/activities", name: "Activities", element: <LazyPage page={ActivitiesPage} /> },
   { path: "/settings/phases", name: "Phases", feature: "project_phases", element: <LazyPage page={PhasesSettingsPage} /> },
   { path: "/settings/project-templates", name: "Project templates" },
   { path: "/settings/migration", name: "Time tracking import", feature: "time_import" },

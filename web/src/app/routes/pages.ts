@@ -16,3 +16,4 @@ export const MySettingsPage = lazy(() => import("../../pages/admin/my-settings/M
 export const OnboardingPage = lazy(() => import("../../pages/admin/onboarding/OnboardingPage"));
 export const PlatformAdminPage = lazy(() => import("../../pages/platform/PlatformAdminPage"));
 export const PhasesSettingsPage = lazy(() => import("../../pages/phases/PhasesSettingsPage"));
+export const ActivitiesPage = lazy(() => import("../../pages/activities/ActivitiesPage"));
