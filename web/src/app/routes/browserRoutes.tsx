@@ -18,6 +18,7 @@ import {
   PlatformAdminPage,
   ProjectDashboardPage,
   ProjectsPage,
+  TemplatesPage,
   TrackPage,
   WeekPage,
 } from "./pages";
@@ -60,7 +61,7 @@ export const GUARDED_BROWSER_ROUTES: GuardedRoute[] = [
   { path: "/my-settings", name: "My settings", element: <LazyPage page={MySettingsPage} /> },
   { path: "/settings/activities", name: "Activities" },
   { path: "/settings/phases", name: "Phases", feature: "project_phases" },
-  { path: "/settings/project-templates", name: "Project templates" },
+  { path: "/settings/project-templates", name: "Project templates", element: <LazyPage page={TemplatesPage} /> },
   { path: "/settings/migration", name: "Time tracking import", feature: "time_import" },
   { path: "/settings/smartsheet", name: "Smartsheet settings", feature: "smartsheet" },
   { path: "/platform-admin", name: "Platform admin", element: <LazyPage page={PlatformAdminPage} /> },
