@@ -76,6 +76,8 @@ export function instantiateActivities(rows: readonly ActivityRow[], budgetBy: Pr
 }
 
 export const PROJECT_MANAGER_REQUIRED = "Select a project manager.";
+export const TEMPLATE_CHANGED = "This template was changed since it was opened. Its current values are filled in: review them and create the project again.";
+export const TEMPLATE_GONE = "This template is no longer available. Choose another template or start from a blank project.";
 
 /**
  * One idempotency key serves a submission of one template until it
@@ -89,4 +91,17 @@ export interface SubmissionKey {
 
 export function keyForAttempt(previous: SubmissionKey | undefined, templateId: string, fresh: () => string): SubmissionKey {
   return previous?.templateId === templateId ? previous : { templateId, key: fresh() };
+}
+
+/**
+ * Whether the key must serve the next attempt too. An answer that may hide a
+ * created project (no answer, a 5xx, a timeout) keeps it, and so does 422,
+ * the Service's word that the key already made a project from another
+ * request. A plain refusal (400, 403, 404, 409) created nothing, so the next
+ * attempt, usually with the person's corrections, gets a key of its own
+ * rather than one the Service may have tied to the refused request.
+ */
+export function keyOutlivesFailure(status: number | undefined): boolean {
+  if (status === undefined) return true;
+  return !(status >= 400 && status < 500) || status === 408 || status === 422;
 }

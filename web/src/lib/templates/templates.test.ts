@@ -14,7 +14,7 @@ import {
 import { lastUsedLabel, setupSummary } from "./listing";
 import { distinctPhaseOptions } from "./phaseOptions";
 import type { TemplateDefinition } from "./template";
-import { allocationProblem, allocationRows, draftFromTemplate, keyForAttempt } from "./templateStart";
+import { allocationProblem, allocationRows, draftFromTemplate, keyForAttempt, keyOutlivesFailure } from "./templateStart";
 
 const A = { id: "ph-a", name: "Analysis" };
 const B = { id: "ph-b", name: "Build" };
@@ -231,5 +231,22 @@ describe("a start from a template", () => {
     const first = keyForAttempt(undefined, "tpl-1", fresh);
     expect(keyForAttempt(first, "tpl-1", fresh)).toBe(first);
     expect(keyForAttempt(first, "tpl-2", fresh)).toEqual({ templateId: "tpl-2", key: "key-2" });
+  });
+
+  test.each([
+    // Outcome unknown: the project may exist, so the retry must carry the same key.
+    [undefined, true],
+    [500, true],
+    [503, true],
+    [408, true],
+    // The key already made a project from another request.
+    [422, true],
+    // Refused outright: nothing was made.
+    [400, false],
+    [403, false],
+    [404, false],
+    [409, false],
+  ])("after a failure with status %j the key is kept: %j", (status, kept) => {
+    expect(keyOutlivesFailure(status)).toBe(kept);
   });
 });

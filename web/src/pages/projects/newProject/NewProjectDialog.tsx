@@ -1,5 +1,6 @@
 import { useEffect, useRef, useState, type FormEvent } from "react";
 import { Banner } from "../../../components/Banner";
+import { ApiError } from "../../../lib/api/client";
 import { Modal } from "../../../components/Modal";
 import { useLocalToday } from "../../../lib/hooks/useLocalToday";
 import { newIdempotencyKey } from "../../../lib/idempotency";
@@ -20,9 +21,13 @@ import {
   draftFromTemplate,
   instantiateActivities,
   keyForAttempt,
+  keyOutlivesFailure,
   PROJECT_MANAGER_REQUIRED,
+  TEMPLATE_CHANGED,
+  TEMPLATE_GONE,
   type SubmissionKey,
 } from "../../../lib/templates/templateStart";
+import type { ProjectTemplate } from "../../../lib/templates/template";
 import { instantiateTemplate } from "../../../lib/templates/templatesApi";
 import { PhasesStep, type CatalogState, type PhasesUnavailable } from "./PhasesStep";
 import { ProjectStep } from "./ProjectStep";
@@ -124,9 +129,8 @@ export function NewProjectDialog({ clients: listedClients, onClose, onCreated }:
     }
   };
 
-  const chooseTemplate = (id: string) => {
-    const chosen = lookups.templates.find((t) => t.id === id);
-    setTemplateId(id);
+  const applyTemplate = (chosen: ProjectTemplate | undefined) => {
+    setTemplateId(chosen?.id ?? "");
     setStep(0);
     setError(undefined);
     setProjectManagerId("");
@@ -137,7 +141,19 @@ export function NewProjectDialog({ clients: listedClients, onClose, onCreated }:
     });
   };
 
-  const createFromTemplate = async (chosen: NonNullable<typeof template>) => {
+  const chooseTemplate = (id: string) => applyTemplate(lookups.templates.find((t) => t.id === id));
+
+  // The template changed (or went) since it was read: its current values
+  // replace the form, which the person reviews before creating again.
+  const refreshChangedTemplate = async (chosen: ProjectTemplate) => {
+    const current = (await lookups.reloadTemplates().catch(() => undefined))?.find((t) => t.id === chosen.id);
+    const manager = projectManagerId;
+    applyTemplate(current);
+    if (current) setProjectManagerId(manager);
+    setError(current ? TEMPLATE_CHANGED : TEMPLATE_GONE);
+  };
+
+  const createFromTemplate = async (chosen: ProjectTemplate) => {
     setSubmitting(true);
     try {
       let clientId = project.clientId;
@@ -158,7 +174,10 @@ export function NewProjectDialog({ clients: listedClients, onClose, onCreated }:
       });
       onCreated(created);
     } catch (failure) {
-      setError(failureText(failure, "Failed to create project"));
+      const status = failure instanceof ApiError ? failure.status : undefined;
+      if (!keyOutlivesFailure(status)) templateKey.current = undefined;
+      if (status === 409) await refreshChangedTemplate(chosen);
+      else setError(failureText(failure, "Failed to create project"));
       setSubmitting(false);
     }
   };

@@ -172,3 +172,43 @@ test("a template that needs no manager sends none, and without templates there i
   await waitFor(() => expect(within(again).getByLabelText("Project hourly rate (AUD)")).toBeInTheDocument());
   expect(within(again).queryByLabelText("Start from")).not.toBeInTheDocument();
 });
+
+test("a template changed meanwhile is refused: its current values are filled in and the next attempt names its new version", async () => {
+  let version = 4;
+  const served = serveProjects();
+  server.use(
+    http.get(`${API}/project-templates`, () =>
+      HttpResponse.json([{ ...WEBSITE, currentVersion: version, definition: { ...WEBSITE.definition, project: { ...WEBSITE.definition.project, hourly_rate_minor: version * 5000 } } }]),
+    ),
+  );
+  recordWrites(served, "post", "/project-templates/tpl-web/instantiate", (attempt) => {
+    if (attempt > 1) return HttpResponse.json(testProject({ id: "new-3", name: "Site" }), { status: 201 });
+    version = 5;
+    return HttpResponse.json({ error: "template version changed" }, { status: 409 });
+  });
+  const user = userEvent.setup();
+  renderProjectsPage();
+  const dialog = await openDialog(user);
+  await user.selectOptions(await within(dialog).findByLabelText("Start from"), "tpl-web");
+  expect(within(dialog).getByLabelText("Project hourly rate (AUD)")).toHaveValue("200.00");
+  await user.selectOptions(within(dialog).getByLabelText("Client"), "Globex");
+  await user.type(within(dialog).getByLabelText("Project name"), "Site");
+  await user.selectOptions(within(dialog).getByLabelText("Project manager"), "Ada Lane");
+  await user.click(within(dialog).getByRole("button", { name: "Create project" }));
+
+  expect(await within(dialog).findByRole("alert")).toHaveTextContent(
+    "This template was changed since it was opened. Its current values are filled in: review them and create the project again.",
+  );
+  expect(within(dialog).getByLabelText("Project hourly rate (AUD)")).toHaveValue("250.00");
+  expect(within(dialog).getByLabelText("Project name")).toHaveValue("Site");
+  expect(within(dialog).getByLabelText("Project manager")).toHaveValue("u-ada");
+
+  await user.click(within(dialog).getByRole("button", { name: "Create project" }));
+  await waitFor(() => expect(screen.queryByRole("dialog")).not.toBeInTheDocument());
+  const [first, second] = served.writes.map((w) => w.body as Record<string, unknown>);
+  expect([first!.expected_version, second!.expected_version]).toEqual([4, 5]);
+  expect(second!.project).toMatchObject({ hourly_rate_minor: 25000, client_id: "c-globex" });
+  // The refusal created nothing, so the corrected request is a submission of its own.
+  expect(second!.idempotency_key).toMatch(UUID);
+  expect(second!.idempotency_key).not.toBe(first!.idempotency_key);
+});

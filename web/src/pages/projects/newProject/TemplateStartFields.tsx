@@ -1,4 +1,4 @@
-import { useEffect, useId, useState } from "react";
+import { useCallback, useEffect, useId, useState } from "react";
 import { listActiveMembers, type PickerMember } from "../../../lib/projects/allocationsApi";
 import type { BudgetBy } from "../../../lib/projects/project";
 import { isActivityBudget, type ActivityRow } from "../../../lib/templates/builder";
@@ -10,6 +10,8 @@ export interface TemplateLookups {
   templates: ProjectTemplate[];
   members: PickerMember[] | undefined;
   membersFailed: boolean;
+  /** Reads the templates again (after the Service refused a changed one) and answers them. */
+  reloadTemplates: () => Promise<ProjectTemplate[]>;
 }
 
 /**
@@ -35,7 +37,12 @@ export function useTemplateLookups(): TemplateLookups {
       live = false;
     };
   }, []);
-  return { templates, members, membersFailed };
+  const reloadTemplates = useCallback(async () => {
+    const list = await listTemplates();
+    setTemplates(list);
+    return list;
+  }, []);
+  return { templates, members, membersFailed, reloadTemplates };
 }
 
 export function StartFromSelect({ templates, value, onChange }: { templates: readonly ProjectTemplate[]; value: string; onChange: (id: string) => void }) {
