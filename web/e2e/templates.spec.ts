@@ -89,8 +89,8 @@ test.describe("a shared template from a project", () => {
     await expect(dialog.getByText("Template values are defaults. Review and change budgets, billing and activities below.")).toBeVisible();
     await dialog.getByLabel("Client").selectOption({ label: "Acme Inc." });
     await dialog.getByLabel("Project name").fill(projectName);
-    const manager = dialog.getByLabel("Project manager");
-    if (await manager.count()) await manager.selectOption({ label: "Riley Member" });
+    // Website redesign has a project manager, so its template asks for one.
+    await dialog.getByLabel("Project manager").selectOption({ label: "Riley Member" });
     await dialog.getByRole("button", { name: "Create project" }).click();
     await expect(dialog).toBeHidden();
     await expect(page.getByRole("link", { name: projectName })).toBeVisible();
@@ -99,10 +99,10 @@ test.describe("a shared template from a project", () => {
     const [source, created] = [await structureOf(page, sourceId), await structureOf(page, createdId)];
     expect(source.phases).toEqual(["Discovery", "Design", "Build"]);
     expect(created).toEqual(source);
-    if (await manager.count()) {
-      const people = await api<{ userId: string; isProjectManager: boolean }[]>(page, `/projects/${createdId}/user-assignments`);
-      expect(people.filter((p) => p.isProjectManager)).toHaveLength(1);
-    }
+    const people = await api<{ userId: string; isProjectManager: boolean }[]>(page, `/projects/${createdId}/user-assignments`);
+    const members = await api<{ userId: string; name: string }[]>(page, "/members?status=active");
+    const riley = members.find((m) => m.name === "Riley Member")!.userId;
+    expect(people.filter((p) => p.isProjectManager).map((p) => p.userId)).toEqual([riley]);
 
     // The template's use is recorded.
     await page.goto("/settings/project-templates");
