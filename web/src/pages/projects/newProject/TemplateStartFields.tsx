@@ -89,7 +89,7 @@ export function TemplateStartFields({ template, rows, onRowsChange, budgetBy, cu
           <label className="field__label" htmlFor={pmId}>
             Project manager
           </label>
-          <select id={pmId} className="field__control" required aria-required="true" value={projectManagerId} onChange={(event) => onProjectManagerChange(event.target.value)}>
+          <select id={pmId} className="field__control" required value={projectManagerId} onChange={(event) => onProjectManagerChange(event.target.value)}>
             <option value="">Select a project manager…</option>
             {(lookups.members ?? []).map((m) => (
               <option key={m.userId} value={m.userId}>
