@@ -2,6 +2,8 @@
 // new workspaces, the platform console and the proposal branding checks.
 #include <sodium.h>
 
+#include <array>
+
 #include "fixture.h"
 
 namespace velmora::testing {
@@ -228,6 +230,15 @@ TEST_F(AdminTest, ANewCompanyAddressMakesAWorkspaceOnlyWhileSignupIsOpen) {
   EXPECT_TRUE(org.body["onboardingCompletedAt"].is_null()) << "setup is still to do";
   EXPECT_TRUE(org.body["onboardingSkippedAt"].is_null());
   EXPECT_EQ(knownUsers(), 1u);
+  // The new workspace can classify time from the start.
+  auto types = call("GET", "/api/entry-types", "", access);
+  ASSERT_EQ(types.status, 200);
+  std::map<std::string, std::array<bool, 3>> flags;
+  for (const auto& t : types.body)
+    flags[t["systemKey"].get<std::string>()] = {t["billable"].get<bool>(), t["paid"].get<bool>(), t["productive"].get<bool>()};
+  EXPECT_EQ(flags, (std::map<std::string, std::array<bool, 3>>{{"billable_work", {true, true, true}},
+                                                              {"internal_work", {false, true, true}},
+                                                              {"leave", {false, true, false}}}));
   // Signing in again uses the same workspace.
   auto again = call("GET", "/api/auth/me", "", browserSignIn("jo@northstar-studio.example").second);
   EXPECT_EQ(again.body["org"]["id"], me.body["org"]["id"]);

@@ -48,9 +48,11 @@ http::Response errorReply(int status, const std::string& code, const std::string
 }
 
 void requireFeature(Ctx& ctx, const std::string& feature) {
-  std::map<std::string, bool> switches;
-  ctx.store.read([&](Tx& tx) { switches = tx.orgs().featureSwitches(ctx.me().org.id); });
-  const auto states = resolveFeatures(switches);
+  ctx.store.read([&](Tx& tx) { requireFeature(tx, ctx.me(), feature); });
+}
+
+void requireFeature(Tx& tx, const Caller& caller, const std::string& feature) {
+  const auto states = resolveFeatures(tx.orgs().featureSwitches(caller.org.id));
   const auto it = states.find(feature);
   if (it != states.end() && it->second.enabled) return;
   std::string label = feature;
@@ -77,6 +79,8 @@ App::App(Store& store, AppConfig config) : store_(store), config_(std::move(conf
   addMemberRoutes(routes_);
   addOnboardingRoutes(routes_);
   addPlatformRoutes(routes_);
+  addActivityRoutes(routes_);
+  addTemplateRoutes(routes_);
   // A misspelt row would leave its route open whatever the switch says.
   for (const auto& r : featureRoutes()) {
     if (!isKnownFeature(r.feature))

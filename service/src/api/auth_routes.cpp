@@ -6,6 +6,7 @@
 #include "api/serialize.h"
 #include "auth/signin_page.h"
 #include "domain/people_rules.h"
+#include "storage/work/starter_entry_types.h"
 #include "util/crypto.h"
 
 namespace velmora::api {
@@ -137,6 +138,7 @@ Person createWorkspaceFor(Tx& tx, const std::string& email, Millis now) {
   org.name = workspaceNameFor(email);
   org.createdAt = now;
   tx.orgs().insertOrg(org);
+  addStarterEntryTypes(tx.work(), org.id);
   User u;
   u.id = newUuid();
   u.email = email;

@@ -96,6 +96,8 @@ http::Response errorReply(int status, const std::string& code, const std::string
 // Refuses the call unless the feature is in effect for the caller's
 // organisation (for checks inside a handler, e.g. per field).
 void requireFeature(Ctx& ctx, const std::string& feature);
+// The same inside a unit of work already open.
+void requireFeature(Tx& tx, const Caller& caller, const std::string& feature);
 // The {features: {key: true or false}} body of a feature switch change.
 std::map<std::string, bool> featureSwitchesOf(const Body& body);
 
@@ -117,5 +119,7 @@ void addDashboardRoutes(RouteTable& t);
 void addMemberRoutes(RouteTable& t);
 void addOnboardingRoutes(RouteTable& t);
 void addPlatformRoutes(RouteTable& t);
+void addActivityRoutes(RouteTable& t);
+void addTemplateRoutes(RouteTable& t);
 
 }  // namespace velmora::api

@@ -7,6 +7,7 @@
 #include "api/serialize.h"
 #include "api/visibility.h"
 #include "domain/commercial.h"
+#include "api/project_create.h"
 #include "domain/manual_project.h"
 #include "storage/commercial/scope_upkeep.h"
 #include "util/crypto.h"
@@ -209,14 +210,7 @@ http::Response createManualProject(Ctx& ctx) {
   body.allowOnly({"project", "client_name", "phases", "idempotency_key"});
   const auto projectBody = body.object("project");
   if (!projectBody) throw body.fail("project", " is required");
-  projectBody->allowOnly({"client_id", "name", "code", "type", "bill_by", "hourly_rate_minor", "fee_minor",
-                          "budget_by", "budget_amount", "budget_is_monthly", "over_budget_pct", "starts_on",
-                          "ends_on", "notes", "currency_override"});
-  Project project;
-  project.id = newUuid();
-  project.orgId = ctx.me().org.id;
-  applyProjectFields(*projectBody, project, true);
-  project.clientId = projectBody->uuid("client_id").value;
+  const Project project = readNewProject(ctx, *projectBody);
 
   ManualProjectDraft draft;
   draft.clientId = project.clientId;
@@ -229,89 +223,110 @@ http::Response createManualProject(Ctx& ctx) {
   for (const auto& phase : body.objectList("phases", kMaxPhasesPerProject, kTooManyPhases))
     draft.phases.push_back(readPhase(phase));
 
-  OptString key = body.uuid("idempotency_key").value;
-  if (!key) {
-    const std::string header = ctx.req.header("idempotency-key");
-    if (!header.empty()) {
-      if (!isUuid(header)) throw badRequest("Idempotency-Key must be a UUID");
-      key = header;
-    }
-  }
+  const OptString key = idempotencyKeyOf(ctx, body);
   if (draft.clientName) requireFeature(ctx, "clients");
   if (!draft.phases.empty()) requireFeature(ctx, "project_phases");
 
   http::Response reply;
   ctx.store.write([&](Tx& tx) {
     reply = idempotent(tx, ctx, key, [&] {
-      // The organisation as stored now: a signed-in caller's copy may be a second old.
-      const Org org = tx.orgs().org(ctx.me().org.id).value_or(ctx.me().org);
-      std::string clientCurrency = org.defaultCurrency;
-      if (draft.clientId) {
-        const auto client = tx.clients().find(org.id, *draft.clientId);
-        if (!client) throw notFound("Client");
-        clientCurrency = client->currency;
-      }
-      const std::string currency = project.currencyOverride.value_or(clientCurrency);
-      if (const auto broken = firstBrokenRule(draft, currency)) throw invalidField(broken->path, broken->message);
-
-      std::set<std::string> catalog;
-      for (auto& ph : tx.work().catalogPhases(org.id, "active")) catalog.insert(std::move(ph.id));
-      for (const auto& d : draft.phases)
-        if (d.phaseId && !catalog.count(*d.phaseId)) throw notFound("Phase");
-      if (draft.clientName) {
-        // A client made by name is in the organisation's own currency.
-        Client c{newUuid(), org.id, *draft.clientName, org.defaultCurrency};
-        tx.clients().insert(c);
-        project.clientId = c.id;
-      }
-      tx.work().insertProject(project);
-      std::vector<ProjectPhase> attached;
-      for (std::size_t i = 0; i < draft.phases.size(); ++i) {
-        const auto& d = draft.phases[i];
-        std::string phaseId;
-        if (d.phaseId) {
-          phaseId = *d.phaseId;
-        } else {
-          phaseId = newUuid();
-          tx.work().insertPhase({phaseId, org.id, d.name, static_cast<std::int64_t>(i), std::nullopt});
-        }
-        tx.work().attachPhase(project.id, phaseId, static_cast<std::int64_t>(i));
-        attached.push_back({project.id, phaseId, d.name, static_cast<std::int64_t>(i)});
-      }
-      // The root's terms copy the project's pricing; each phase is priced on its own.
-      ensureProjectScopes(tx.commercial(), project, {}, ctx.now);
-      for (std::size_t i = 0; i < draft.phases.size(); ++i) {
-        const auto& d = draft.phases[i];
-        CommercialScope scope{newUuid(), org.id, project.id, attached[i].phaseId, d.name, "phase", false, ctx.now};
-        tx.commercial().insertScope(scope);
-        CommercialTerms terms = phaseTerms(d);
-        terms.id = newUuid();
-        terms.scopeId = scope.id;
-        terms.createdAt = ctx.now;
-        tx.commercial().insertTerms(terms);
-        if (d.budget) {
-          InternalBudget b;
-          b.id = newUuid();
-          b.orgId = org.id;
-          b.scopeId = scope.id;
-          b.measure = d.budget->measure;
-          b.amount = d.budget->amount;
-          b.currency = d.budget->currency;
-          b.warningPercent = d.budget->warningPercent;
-          b.resetPeriod = d.budget->resetPeriod;
-          b.effectiveFrom = d.budget->effectiveFrom;
-          b.createdAt = ctx.now;
-          tx.commercial().saveBudget(b);
-        }
-      }
-      auto saved = tx.work().project(org.id, project.id);
-      return jsonReply(201, projectJson(*saved, true));
+      const auto saved = createProject(tx, ctx, project, draft);
+      return jsonReply(201, projectJson(saved, true));
     });
   });
   return reply;
 }
 
 }  // namespace
+
+Project readNewProject(const Ctx& ctx, const Body& projectBody) {
+  projectBody.allowOnly({"client_id", "name", "code", "type", "bill_by", "hourly_rate_minor", "fee_minor",
+                         "budget_by", "budget_amount", "budget_is_monthly", "over_budget_pct", "starts_on",
+                         "ends_on", "notes", "currency_override"});
+  Project project;
+  project.id = newUuid();
+  project.orgId = ctx.me().org.id;
+  applyProjectFields(projectBody, project, true);
+  project.clientId = projectBody.uuid("client_id").value;
+  return project;
+}
+
+OptString idempotencyKeyOf(const Ctx& ctx, const Body& body) {
+  OptString key = body.uuid("idempotency_key").value;
+  if (key) return key;
+  const std::string header = ctx.req.header("idempotency-key");
+  if (header.empty()) return std::nullopt;
+  if (!isUuid(header)) throw badRequest("Idempotency-Key must be a UUID");
+  return header;
+}
+
+Project createProject(Tx& tx, const Ctx& ctx, Project project, const ManualProjectDraft& draft) {
+  // The organisation as stored now: a signed-in caller's copy may be a second old.
+  const Org org = tx.orgs().org(ctx.me().org.id).value_or(ctx.me().org);
+  std::string clientCurrency = org.defaultCurrency;
+  if (draft.clientId) {
+    const auto client = tx.clients().find(org.id, *draft.clientId);
+    if (!client) throw notFound("Client");
+    clientCurrency = client->currency;
+  }
+  const std::string currency = project.currencyOverride.value_or(clientCurrency);
+  if (const auto broken = firstBrokenRule(draft, currency)) throw invalidField(broken->path, broken->message);
+
+  std::set<std::string> catalog;
+  for (auto& ph : tx.work().catalogPhases(org.id, "active")) catalog.insert(std::move(ph.id));
+  for (const auto& d : draft.phases)
+    if (d.phaseId && !catalog.count(*d.phaseId)) throw notFound("Phase");
+  if (draft.clientName) {
+    // A client made by name is in the organisation's own currency.
+    Client c{newUuid(), org.id, *draft.clientName, org.defaultCurrency};
+    tx.clients().insert(c);
+    project.clientId = c.id;
+  }
+  tx.work().insertProject(project);
+  std::vector<ProjectPhase> attached, inheriting;
+  for (std::size_t i = 0; i < draft.phases.size(); ++i) {
+    const auto& d = draft.phases[i];
+    std::string phaseId;
+    if (d.phaseId) {
+      phaseId = *d.phaseId;
+    } else {
+      phaseId = newUuid();
+      tx.work().insertPhase({phaseId, org.id, d.name, static_cast<std::int64_t>(i), std::nullopt});
+    }
+    tx.work().attachPhase(project.id, phaseId, static_cast<std::int64_t>(i));
+    attached.push_back({project.id, phaseId, d.name, static_cast<std::int64_t>(i)});
+    if (d.inherits) inheriting.push_back(attached.back());
+  }
+  // The root's terms copy the project's pricing; phases that inherit them get
+  // their scopes with it, the others are priced on their own.
+  ensureProjectScopes(tx.commercial(), project, inheriting, ctx.now);
+  for (std::size_t i = 0; i < draft.phases.size(); ++i) {
+    const auto& d = draft.phases[i];
+    if (d.inherits) continue;
+    CommercialScope scope{newUuid(), org.id, project.id, attached[i].phaseId, d.name, "phase", false, ctx.now};
+    tx.commercial().insertScope(scope);
+    CommercialTerms terms = phaseTerms(d);
+    terms.id = newUuid();
+    terms.scopeId = scope.id;
+    terms.createdAt = ctx.now;
+    tx.commercial().insertTerms(terms);
+    if (d.budget) {
+      InternalBudget b;
+      b.id = newUuid();
+      b.orgId = org.id;
+      b.scopeId = scope.id;
+      b.measure = d.budget->measure;
+      b.amount = d.budget->amount;
+      b.currency = d.budget->currency;
+      b.warningPercent = d.budget->warningPercent;
+      b.resetPeriod = d.budget->resetPeriod;
+      b.effectiveFrom = d.budget->effectiveFrom;
+      b.createdAt = ctx.now;
+      tx.commercial().saveBudget(b);
+    }
+  }
+  return *tx.work().project(org.id, project.id);
+}
 
 void addProjectRoutes(RouteTable& t) {
   t.add("PATCH", "/projects/:id", Access::Signed, patchProject);

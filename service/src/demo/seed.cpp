@@ -1,6 +1,7 @@
 #include "demo/seed.h"
 
 #include "storage/commercial/scope_upkeep.h"
+#include "storage/work/starter_entry_types.h"
 #include "util/crypto.h"
 
 namespace velmora {
@@ -61,14 +62,10 @@ bool seedDemoWorkspace(Store& store, Millis now) {
     const User manager = person("manager@demo.velmora.test", "Morgan Manager", "manager", false);
     const User member = person("member@demo.velmora.test", "Riley Member", "member", false);
 
-    const auto entryType = [&](const char* name, bool billable, bool paid, bool productive, OptString key) {
-      EntryType t{newUuid(), org.id, name, billable, paid, productive, std::move(key), std::nullopt};
-      tx.work().insertEntryType(t);
-      return t;
-    };
-    const auto billableWork = entryType("Billable work", true, true, true, "billable_work");
-    const auto internalWork = entryType("Internal work", false, true, true, "internal_work");
-    const auto leaveType = entryType("Leave", false, true, false, "leave");
+    const auto types = addStarterEntryTypes(tx.work(), org.id);
+    const auto& billableWork = types.billableWork;
+    const auto& internalWork = types.internalWork;
+    const auto& leaveType = types.leave;
 
     const auto phase = [&](const char* name, int order) {
       Phase p{newUuid(), org.id, name, order, std::nullopt};

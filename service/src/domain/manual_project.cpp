@@ -1,5 +1,6 @@
 #include "domain/manual_project.h"
 
+#include <algorithm>
 #include <set>
 
 #include "util/fold.h"
@@ -44,7 +45,8 @@ std::optional<RuleBreak> budgetRule(const PhaseBudgetDraft& b, const std::string
 std::optional<RuleBreak> firstBrokenRule(const ManualProjectDraft& draft, const std::string& projectCurrency) {
   if (draft.clientId && draft.clientName)
     return RuleBreak{"client_name", "client_id and client_name are mutually exclusive"};
-  if (!draft.phases.empty() && !draft.clientId && !draft.clientName)
+  const bool priced = std::any_of(draft.phases.begin(), draft.phases.end(), [](const PhaseDraft& p) { return !p.inherits; });
+  if (priced && !draft.clientId && !draft.clientName)
     return RuleBreak{"project.client_id", "a client is required when creating commercial phases"};
   if (draft.phases.size() > kMaxPhasesPerProject)
     return RuleBreak{"phases", "a project can have at most 100 phases"};
@@ -52,8 +54,9 @@ std::optional<RuleBreak> firstBrokenRule(const ManualProjectDraft& draft, const 
   for (std::size_t i = 0; i < draft.phases.size(); ++i) {
     const auto& p = draft.phases[i];
     const std::string at = "phases." + std::to_string(i) + ".";
-    if (auto broken = pricingRule(p, at)) return broken;
-    if (p.budget)
+    if (!p.inherits)
+      if (auto broken = pricingRule(p, at)) return broken;
+    if (p.budget && !p.inherits)
       if (auto broken = budgetRule(*p.budget, at, projectCurrency)) return broken;
     if (!names.insert(foldName(p.name)).second) return RuleBreak{at + "name", "phase names must be unique"};
     if (p.phaseId && !catalog.insert(*p.phaseId).second)

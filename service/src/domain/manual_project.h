@@ -25,6 +25,9 @@ struct PhaseBudgetDraft {
 struct PhaseDraft {
   OptString phaseId;  // a catalog phase, else a new one
   std::string name;   // trimmed
+  // Priced by the project's own terms (as a template's phases are): the
+  // pricing and budget below are unused.
+  bool inherits = false;
   std::string pricingModel;  // time_and_materials, fixed_fee
   std::string billBy;        // project (the phase's rate), tasks, people, none
   std::string invoiceBy;     // actuals, upfront, completion

@@ -482,6 +482,25 @@ CREATE INDEX time_entries_project_order
   ON time_entries(org_id, project_id, spent_date, (started_time IS NULL), started_time, created_at, id);
 DROP INDEX time_entries_project_day;
 )sql", nullptr},
+      // Project templates, personal to their owner or shared with the
+      // organisation; the definition is JSON (schema_version 1) and
+      // current_version guards instantiation against a revised template.
+      {R"sql(
+CREATE TABLE project_templates (
+  id TEXT PRIMARY KEY,
+  org_id TEXT NOT NULL REFERENCES orgs(id),
+  owner_id TEXT NOT NULL REFERENCES users(id),
+  name TEXT NOT NULL,
+  description TEXT,
+  visibility TEXT NOT NULL CHECK (visibility IN ('personal','shared')),
+  definition TEXT NOT NULL,
+  current_version BIGINT NOT NULL DEFAULT 1,
+  last_used_at BIGINT,
+  created_at BIGINT NOT NULL,
+  archived_at BIGINT
+);
+CREATE INDEX project_templates_org ON project_templates(org_id);
+)sql", nullptr},
   };
   return kMigrations;
 }

@@ -18,6 +18,7 @@
 #include "storage/sql/pg_driver.h"
 #include "storage/sql/sqlite_driver.h"
 #include "storage/targets/sql_target_repo.h"
+#include "storage/templates/sql_template_repo.h"
 #include "storage/time/sql_time_repo.h"
 #include "storage/work/sql_work_repo.h"
 
@@ -27,7 +28,7 @@ struct Tx::Repos {
   explicit Repos(sql::Connection& db)
       : orgs(db), people(db), sessions(db), work(db), time(db), approvals(db), replies(db), favourites(db),
         targets(db), jobs(db), clients(db), projects(db), allocations(db), commercial(db), costRates(db),
-        parameters(db) {}
+        parameters(db), templates(db) {}
   SqlOrgRepo orgs;
   SqlPeopleRepo people;
   SqlSessionRepo sessions;
@@ -44,6 +45,7 @@ struct Tx::Repos {
   SqlCommercialRepo commercial;
   SqlCostRateRepo costRates;
   SqlParameterRepo parameters;
+  SqlTemplateRepo templates;
 };
 
 Tx::Tx(sql::Connection& db) : repos_(std::make_unique<Repos>(db)) {}
@@ -66,6 +68,7 @@ AllocationRepo& Tx::allocations() { return repos_->allocations; }
 CommercialRepo& Tx::commercial() { return repos_->commercial; }
 CostRateRepo& Tx::costRates() { return repos_->costRates; }
 ParameterRepo& Tx::parameters() { return repos_->parameters; }
+TemplateRepo& Tx::templates() { return repos_->templates; }
 
 Store::Store(std::unique_ptr<sql::Database> db) : db_(std::move(db)) { migrate(*db_); }
 Store::~Store() = default;

@@ -22,6 +22,7 @@
 #include "storage/replies/reply_repo.h"
 #include "storage/sql/sql.h"
 #include "storage/targets/target_repo.h"
+#include "storage/templates/template_repo.h"
 #include "storage/time/time_repo.h"
 #include "storage/work/work_repo.h"
 
@@ -51,6 +52,7 @@ class Tx {
 
   CostRateRepo& costRates();
   ParameterRepo& parameters();
+  TemplateRepo& templates();
 
   // Whether this unit of work enqueued a new job.
   bool enqueuedJobs() const;

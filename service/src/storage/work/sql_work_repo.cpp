@@ -41,6 +41,12 @@ Task readTask(const Statement& q) {
   return t;
 }
 
+const char* const kEntryTypeColumns = "id, org_id, name, billable, paid, productive, system_key, archived_at";
+
+EntryType readEntryType(const Statement& q) {
+  return {q.text(0), q.text(1), q.text(2), q.boolean(3), q.boolean(4), q.boolean(5), q.optText(6), q.optInt(7)};
+}
+
 const char* const kWorkItemColumns =
     "id, org_id, project_id, phase_id, task_type_id, name, wbs_path, row_number, "
     "budget_hours_seconds, archived_at, region, sheet_id, row_id, quarantine_reason";
@@ -166,13 +172,11 @@ void SqlWorkRepo::insertEntryType(const EntryType& t) {
 }
 
 std::vector<EntryType> SqlWorkRepo::entryTypes(const std::string& orgId, const std::string& status) {
-  auto q = db_.query("SELECT id, org_id, name, billable, paid, productive, system_key, archived_at "
-                     "FROM entry_types WHERE org_id = ?" + statusClause(status, "archived_at") + " ORDER BY name");
+  auto q = db_.query(std::string("SELECT ") + kEntryTypeColumns + " FROM entry_types WHERE org_id = ?" +
+                     statusClause(status, "archived_at") + " ORDER BY name");
   q.bind(orgId);
   std::vector<EntryType> out;
-  while (q.step())
-    out.push_back({q.text(0), q.text(1), q.text(2), q.boolean(3), q.boolean(4), q.boolean(5), q.optText(6),
-                   q.optInt(7)});
+  while (q.step()) out.push_back(readEntryType(q));
   return out;
 }
 
@@ -356,6 +360,40 @@ bool SqlWorkRepo::sheetTracked(const std::string& orgId, const std::string& regi
   auto q = db_.query("SELECT EXISTS (SELECT 1 FROM work_items WHERE org_id = ? AND region = ? AND sheet_id = ?)");
   q.bind(orgId, region, sheet);
   return q.step() && q.boolean(0);
+}
+
+std::optional<EntryType> SqlWorkRepo::entryType(const std::string& orgId, const std::string& id) {
+  auto q = db_.query(std::string("SELECT ") + kEntryTypeColumns + " FROM entry_types WHERE org_id = ? AND id = ?");
+  q.bind(orgId, id);
+  if (!q.step()) return std::nullopt;
+  return readEntryType(q);
+}
+
+void SqlWorkRepo::updateEntryType(const EntryType& t) {
+  db_.query("UPDATE entry_types SET name = ?, billable = ?, paid = ?, productive = ? WHERE org_id = ? AND id = ?")
+      .bind(t.name, t.billable, t.paid, t.productive, t.orgId, t.id)
+      .run();
+  db_.query("UPDATE tasks SET default_billable = ? WHERE org_id = ? AND entry_type_id = ?")
+      .bind(t.billable, t.orgId, t.id)
+      .run();
+}
+
+void SqlWorkRepo::setEntryTypeArchivedAt(const std::string& orgId, const std::string& id, const OptInt& at) {
+  db_.query("UPDATE entry_types SET archived_at = ? WHERE org_id = ? AND id = ?").bind(at, orgId, id).run();
+}
+
+void SqlWorkRepo::updateTask(const Task& t) {
+  db_.query("UPDATE tasks SET name = ?, entry_type_id = ?, default_billable = ?, default_hourly_rate_minor = ? "
+            "WHERE org_id = ? AND id = ?")
+      .bind(t.name, t.entryTypeId, t.defaultBillable, t.defaultHourlyRateMinor, t.orgId, t.id)
+      .run();
+  db_.query("DELETE FROM task_phases WHERE task_id = ?").bind(t.id).run();
+  for (const auto& ph : t.phaseIds)
+    db_.query("INSERT INTO task_phases (task_id, phase_id) VALUES (?,?)").bind(t.id, ph).run();
+}
+
+void SqlWorkRepo::setTaskArchivedAt(const std::string& orgId, const std::string& id, const OptInt& at) {
+  db_.query("UPDATE tasks SET archived_at = ? WHERE org_id = ? AND id = ?").bind(at, orgId, id).run();
 }
 
 }  // namespace velmora

@@ -35,6 +35,12 @@ class SqlWorkRepo final : public WorkRepo {
                                          const std::string& sheet, const std::string& row) override;
   bool sheetTracked(const std::string& orgId, const std::string& region, const std::string& sheet) override;
 
+  std::optional<EntryType> entryType(const std::string& orgId, const std::string& id) override;
+  void updateEntryType(const EntryType& t) override;
+  void setEntryTypeArchivedAt(const std::string& orgId, const std::string& id, const OptInt& at) override;
+  void updateTask(const Task& t) override;
+  void setTaskArchivedAt(const std::string& orgId, const std::string& id, const OptInt& at) override;
+
  private:
   void addPhaseIds(std::vector<Task>& tasks, const std::string& orgId);
   void addAssignees(std::vector<WorkItem>& items, const std::string& orgId);

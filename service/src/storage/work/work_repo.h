@@ -48,6 +48,17 @@ class WorkRepo {
   virtual std::optional<WorkItem> workItemForRow(const std::string& orgId, const std::string& region,
                                                  const std::string& sheet, const std::string& row) = 0;
   virtual bool sheetTracked(const std::string& orgId, const std::string& region, const std::string& sheet) = 0;
+
+  // Activity and entry-type edits. An activity with an entry type keeps its
+  // legacy billable default equal to the type's billable flag, so every
+  // reader of the default (entry forms, sheet rows) agrees with the type.
+  virtual std::optional<EntryType> entryType(const std::string& orgId, const std::string& id) = 0;
+  // Name and flags; the activities of the type follow its billable flag.
+  virtual void updateEntryType(const EntryType& t) = 0;
+  virtual void setEntryTypeArchivedAt(const std::string& orgId, const std::string& id, const OptInt& at) = 0;
+  // Name, entry type, legacy billable default, default rate and phases.
+  virtual void updateTask(const Task& t) = 0;
+  virtual void setTaskArchivedAt(const std::string& orgId, const std::string& id, const OptInt& at) = 0;
 };
 
 }  // namespace velmora
