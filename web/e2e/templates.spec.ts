@@ -87,15 +87,20 @@ test.describe("a shared template from a project", () => {
     const dialog = page.getByRole("dialog", { name: "New project" });
     await dialog.getByLabel("Start from").selectOption({ label: templateName });
     await expect(dialog.getByText("Template values are defaults. Review and change budgets, billing and activities below.")).toBeVisible();
-    await dialog.getByLabel("Client").selectOption({ label: "Acme Inc." });
-    await dialog.getByLabel("Project name").fill(projectName);
+    // The client is made from the typed name first, then the project from the template.
+    await dialog.getByLabel("New client name").fill(`Kit client ${run}`);
+    await dialog.getByLabel("Project name", { exact: true }).fill(projectName);
     // Website redesign has a project manager, so its template asks for one.
-    await dialog.getByLabel("Project manager").selectOption({ label: "Riley Member" });
+    await dialog.getByLabel("Project manager", { exact: true }).selectOption({ label: "Riley Member" });
     await dialog.getByRole("button", { name: "Create project" }).click();
     await expect(dialog).toBeHidden();
     await expect(page.getByRole("link", { name: projectName })).toBeVisible();
 
     const createdId = await projectIdByName(page, projectName);
+    const clients = await api<{ id: string; name: string }[]>(page, "/clients");
+    const madeClients = clients.filter((c) => c.name === `Kit client ${run}`);
+    expect(madeClients).toHaveLength(1);
+    expect((await api<{ clientId: string | null }>(page, `/projects/${createdId}`)).clientId).toBe(madeClients[0]!.id);
     const [source, created] = [await structureOf(page, sourceId), await structureOf(page, createdId)];
     expect(source.phases).toEqual(["Discovery", "Design", "Build"]);
     expect(created).toEqual(source);
