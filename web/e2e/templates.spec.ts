@@ -6,7 +6,12 @@ import { expect, test } from "./fixtures";
 // Project templates against the real Service: a template saved from a demo
 // project is shared with the organisation, and a project made from it gets
 // the same phases and activity allocations. Each test names its own
-// templates and projects, so they share the worker's database safely.
+// templates and projects.
+
+// A project made from a template attaches catalog phases and adds a client
+// and a shared template: a Service of its own keeps them out of other files'
+// counts.
+test.use({ serviceGroup: "templates" });
 
 const THEMES = ["light", "dark"] as const;
 const SIZES = [
