@@ -20,6 +20,7 @@ import {
   PlatformAdminPage,
   ProjectDashboardPage,
   ProjectsPage,
+  TemplatesPage,
   TrackPage,
   WeekPage,
 } from "./pages";
@@ -62,7 +63,7 @@ export const GUARDED_BROWSER_ROUTES: GuardedRoute[] = [
   { path: "/my-settings", name: "My settings", element: <LazyPage page={MySettingsPage} /> },
   { path: "/settings/activities", name: "Activities", element: <LazyPage page={ActivitiesPage} /> },
   { path: "/settings/phases", name: "Phases", feature: "project_phases", element: <LazyPage page={PhasesSettingsPage} /> },
-  { path: "/settings/project-templates", name: "Project templates" },
+  { path: "/settings/project-templates", name: "Project templates", element: <LazyPage page={TemplatesPage} /> },
   { path: "/settings/migration", name: "Time tracking import", feature: "time_import" },
   { path: "/settings/smartsheet", name: "Smartsheet settings", feature: "smartsheet" },
   { path: "/platform-admin", name: "Platform admin", element: <LazyPage page={PlatformAdminPage} /> },

@@ -17,3 +17,4 @@ export const OnboardingPage = lazy(() => import("../../pages/admin/onboarding/On
 export const PlatformAdminPage = lazy(() => import("../../pages/platform/PlatformAdminPage"));
 export const PhasesSettingsPage = lazy(() => import("../../pages/phases/PhasesSettingsPage"));
 export const ActivitiesPage = lazy(() => import("../../pages/activities/ActivitiesPage"));
+export const TemplatesPage = lazy(() => import("../../pages/templates/TemplatesPage"));

@@ -28,7 +28,17 @@ export interface Served {
   writes: { method: string; path: string; body: unknown; headers: Record<string, string> }[];
 }
 
-export function serveProjects({ off = [] as string[], projects = PROJECTS, catalog = [{ id: "k-design", name: "design " }, { id: "k-build", name: "Build" }] } = {}): Served {
+export const MEMBERS = [
+  { id: "u-ada", userId: "u-ada", name: "Ada Lane", status: "active" },
+  { id: "u-bo", userId: "u-bo", name: "Bo Chen", status: "active" },
+];
+
+export function serveProjects({
+  off = [] as string[],
+  projects = PROJECTS,
+  catalog = [{ id: "k-design", name: "design " }, { id: "k-build", name: "Build" }],
+  templates = [] as unknown[],
+} = {}): Served {
   resetOrgSettingsCache();
   const served: Served = { projectQueries: [], writes: [] };
   server.use(
@@ -36,6 +46,8 @@ export function serveProjects({ off = [] as string[], projects = PROJECTS, catal
     http.get(`${API}/orgs/me`, () => HttpResponse.json(orgSettings({ defaultCurrency: "AUD" }))),
     http.get(`${API}/clients`, () => HttpResponse.json(CLIENTS)),
     http.get(`${API}/phases/catalog`, () => HttpResponse.json(catalog)),
+    http.get(`${API}/project-templates`, () => HttpResponse.json(templates)),
+    http.get(`${API}/members`, () => HttpResponse.json(MEMBERS)),
     http.get(`${API}/projects`, ({ request }) => {
       const status = new URL(request.url).searchParams.get("status");
       served.projectQueries.push(new URL(request.url).search);
@@ -45,7 +57,9 @@ export function serveProjects({ off = [] as string[], projects = PROJECTS, catal
   return served;
 }
 
-export function recordWrites(served: Served, method: "post" | "delete", path: string, reply: () => Response) {
+/** Records each write to the path; `reply` is told which attempt (from 1) it answers. */
+export function recordWrites(served: Served, method: "post" | "delete", path: string, reply: (attempt: number) => Response) {
+  let attempts = 0;
   server.use(
     http[method](`${API}${path}`, async ({ request }) => {
       const text = await request.text();
@@ -55,7 +69,8 @@ export function recordWrites(served: Served, method: "post" | "delete", path: st
         body: text ? JSON.parse(text) : undefined,
         headers: Object.fromEntries(request.headers.entries()),
       });
-      return reply();
+      attempts += 1;
+      return reply(attempts);
     }),
   );
 }

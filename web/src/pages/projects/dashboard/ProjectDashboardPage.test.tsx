@@ -150,6 +150,50 @@ describe("header and tabs", () => {
     expect(within(used as HTMLElement).getByText("2.0h left")).toBeInTheDocument();
   });
 
+  test("a manager saves the project as a template from the header; a member has no such action", async () => {
+    signIn("t", { role: "manager" });
+    serve();
+    const posted: unknown[] = [];
+    server.use(
+      http.post(`${API}/project-templates/from-project/:id`, async ({ request, params }) => {
+        posted.push({ id: params.id, body: await request.json() });
+        return HttpResponse.json(
+          {
+            id: "tpl-1",
+            name: "Website redesign template",
+            description: null,
+            visibility: "personal",
+            lastUsedAt: null,
+            currentVersion: 1,
+            definition: {
+              schema_version: 1,
+              project: { type: "tm", bill_by: "project", hourly_rate_minor: 15000, fee_minor: null, budget_by: "none", budget_amount: null, budget_is_monthly: false, over_budget_pct: null, notes: null },
+              phases: [],
+              activities: [],
+              require_project_manager: false,
+            },
+          },
+          { status: 201 },
+        );
+      }),
+    );
+    const user = userEvent.setup();
+    const { unmount } = renderPage();
+    await user.click(await screen.findByRole("button", { name: "Save as template" }));
+    const dialog = screen.getByRole("dialog", { name: "Save project as template" });
+    await user.click(within(dialog).getByRole("button", { name: "Save template" }));
+    expect(await screen.findByText("Template saved.")).toBeInTheDocument();
+    expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
+    expect(posted).toEqual([{ id: PROJECT_ID, body: { name: "Website redesign template", description: null, visibility: "personal" } }]);
+    unmount();
+
+    clearSession();
+    signIn("t", { role: "member" });
+    renderPage();
+    await screen.findByRole("heading", { name: /Website redesign/ });
+    expect(screen.queryByRole("button", { name: "Save as template" })).not.toBeInTheDocument();
+  });
+
   test("a failed first load says so instead of loading forever", async () => {
     signIn("t", { role: "manager" });
     serve();

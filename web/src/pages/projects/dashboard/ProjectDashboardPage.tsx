@@ -15,6 +15,7 @@ import { isArchived } from "../../../lib/projects/project";
 import { DEFAULT_FILTERS, INVOICE_STATES, type EntryFilters } from "../../../lib/projects/timeEntriesTable";
 import { useSession } from "../../../lib/session/useSession";
 import { isManagerRole } from "../../../lib/types";
+import { SaveAsTemplateDialog } from "../../templates/SaveAsTemplateDialog";
 import type { DashboardView } from "./dashboardContext";
 import { InvoicesTab } from "./InvoicesTab";
 import { OverviewTab } from "./OverviewTab";
@@ -60,6 +61,8 @@ function ProjectDashboard({ id }: { id: string }) {
   const [archiveBusy, setArchiveBusy] = useState(false);
   const [actionError, setActionError] = useState<string | undefined>();
   const [bucketPicked, setBucketPicked] = useState(false);
+  const [savingTemplate, setSavingTemplate] = useState(false);
+  const [savedTemplate, setSavedTemplate] = useState(false);
 
   useDocumentTitle(dashboard ? `${dashboard.project.name} · Project` : undefined);
 
@@ -168,6 +171,11 @@ function ProjectDashboard({ id }: { id: string }) {
                 Add time
               </button>
               {isManager && (
+                <button type="button" className="button button--secondary" onClick={() => setSavingTemplate(true)}>
+                  Save as template
+                </button>
+              )}
+              {isManager && (
                 <button type="button" className="button button--secondary" onClick={() => (archived ? void toggleArchive() : setConfirmArchive(true))} disabled={archiveBusy}>
                   {archived ? "Unarchive" : "Archive"}
                 </button>
@@ -181,12 +189,28 @@ function ProjectDashboard({ id }: { id: string }) {
             {actionError}
           </Banner>
         )}
+        {savedTemplate && (
+          <Banner variant="success" onDismiss={() => setSavedTemplate(false)}>
+            Template saved.
+          </Banner>
+        )}
         <Tabs
           label="Project sections"
           selectedId={tab}
           onSelect={selectTab}
           tabs={tabs.map((t) => ({ id: t.id, label: t.id === "smartsheet" && smartsheetLoading ? "Smartsheet…" : t.label, content: t.id === tab ? content[t.id]() : null }))}
         />
+        {savingTemplate && (
+          <SaveAsTemplateDialog
+            project={project}
+            canShare={isManager}
+            onClose={() => setSavingTemplate(false)}
+            onSaved={() => {
+              setSavingTemplate(false);
+              setSavedTemplate(true);
+            }}
+          />
+        )}
         {confirmArchive && (
           <ConfirmDialog
             title={`Archive “${project.name}”?`}
