@@ -4,21 +4,6 @@ import type { Activity, PhaseOption } from "./model";
 export const ANY_PHASE_LABEL = "Any phase";
 export const UNKNOWN_PHASE_LABEL = "Selected phase";
 
-/**
- * One option per phase name: names equal but for case ("Build", "build")
- * are one choice for people, so the first is kept; accents still tell
- * names apart. Rows repeated per project collapse the same way.
- */
-export function phaseOptions(phases: readonly PhaseOption[]): PhaseOption[] {
-  const seen = new Set<string>();
-  return phases.filter((phase) => {
-    const key = phase.name.toLowerCase();
-    if (seen.has(key)) return false;
-    seen.add(key);
-    return true;
-  });
-}
-
 export function phaseLabel(id: string, options: readonly PhaseOption[]): string {
   return options.find((o) => o.id === id)?.name ?? UNKNOWN_PHASE_LABEL;
 }

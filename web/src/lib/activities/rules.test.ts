@@ -1,7 +1,8 @@
 import { newActivityBody, rateText, rowRateMinor, entryTypeBody } from "./activityForms";
 import { activityFlagSummary, archivedActivityEntryTypeName, defaultEntryTypeId, entryTypeOptionsFor, entryTypeSummary } from "./entryTypeLabels";
 import { activitySchema, type EntryType } from "./model";
-import { phaseOptions, phasesText } from "./phaseOptions";
+import { distinctPhaseOptions as phaseOptions } from "../phases/distinctPhaseOptions";
+import { phasesText } from "./phaseOptions";
 
 const type = (id: string, name: string, extra: Partial<EntryType> = {}): EntryType => ({
   id,

@@ -12,7 +12,7 @@ import {
   type BuilderDraft,
 } from "./builder";
 import { lastUsedLabel, setupSummary } from "./listing";
-import { distinctPhaseOptions } from "./phaseOptions";
+import { distinctPhaseOptions } from "../phases/distinctPhaseOptions";
 import type { TemplateDefinition } from "./template";
 import { allocationProblem, allocationRows, draftFromTemplate, keyForAttempt, keyOutlivesFailure } from "./templateStart";
 

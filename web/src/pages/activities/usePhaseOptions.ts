@@ -1,7 +1,7 @@
 import { useEffect, useState } from "react";
 import { listPhaseCatalog, listProjectPhaseRows } from "../../lib/activities/api";
 import type { PhaseOption } from "../../lib/activities/model";
-import { phaseOptions } from "../../lib/activities/phaseOptions";
+import { distinctPhaseOptions } from "../../lib/phases/distinctPhaseOptions";
 import { useOrgFeatures } from "../../lib/org/OrgFeatureProvider";
 
 /**
@@ -17,7 +17,7 @@ export function usePhaseOptions(): PhaseOption[] {
     if (loading) return;
     let live = true;
     (catalogOn ? listPhaseCatalog() : listProjectPhaseRows()).then(
-      (phases) => live && setOptions(phaseOptions(phases)),
+      (phases) => live && setOptions(distinctPhaseOptions(phases)),
       () => live && setOptions([]),
     );
     return () => {

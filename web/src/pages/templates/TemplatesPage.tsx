@@ -10,7 +10,7 @@ import { listPhaseCatalog } from "../../lib/projects/projectsApi";
 import { useSession } from "../../lib/session/useSession";
 import type { BuilderActivity, NamedPhase } from "../../lib/templates/builder";
 import { accessLabel, lastUsedLabel, setupSummary } from "../../lib/templates/listing";
-import { distinctPhaseOptions } from "../../lib/templates/phaseOptions";
+import { distinctPhaseOptions } from "../../lib/phases/distinctPhaseOptions";
 import type { ProjectTemplate } from "../../lib/templates/template";
 import { archiveTemplate, listActiveActivities, listTemplates } from "../../lib/templates/templatesApi";
 import { isManagerRole } from "../../lib/types";
