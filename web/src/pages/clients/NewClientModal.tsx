@@ -66,16 +66,22 @@ export function NewClientModal({ onClose, onCreated }: Props) {
           />
         </div>
         {choice && (
-          <CurrencySelect
-            label="Currency"
-            value={currency}
-            currencies={choice.codes}
-            currencyManagementEnabled
-            disabled={saving}
-            onChange={setPicked}
-          />
+          <div className="dialog__field">
+            <CurrencySelect
+              label="Currency"
+              value={currency}
+              currencies={choice.codes}
+              currencyManagementEnabled
+              disabled={saving}
+              onChange={setPicked}
+            />
+          </div>
         )}
-        {error && <Banner variant="danger">{error}</Banner>}
+        {error && (
+          <div className="dialog__field">
+            <Banner variant="danger">{error}</Banner>
+          </div>
+        )}
         <div className="dialog__actions">
           <button type="button" className="button button--secondary" onClick={onClose}>
             Cancel
