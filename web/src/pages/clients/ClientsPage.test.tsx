@@ -173,15 +173,23 @@ describe("the list", () => {
     const user = userEvent.setup();
     renderPage();
 
-    await user.click(await screen.findByRole("button", { name: "Show more (70 remaining)" }));
+    const moreButton = await screen.findByRole("button", { name: "Show more (70 remaining)" });
+    await user.click(moreButton);
     expect(rowCount()).toBe(100);
-    await user.click(screen.getByRole("button", { name: "Show more (20 remaining)" }));
-    expect(rowCount()).toBe(120);
-    expect(screen.queryByRole("button", { name: /Show more/ })).not.toBeInTheDocument();
+    // The keyboard carries on from the first added row.
+    await waitFor(() => expect(document.activeElement).toHaveTextContent("Client 050"));
 
     await user.selectOptions(screen.getByLabelText("Sort clients"), "Oldest request");
     expect(rowCount()).toBe(50);
     await user.click(screen.getByRole("button", { name: "Show more (70 remaining)" }));
+    // The same row again after a reset: focus still moves there.
+    await waitFor(() => expect(document.activeElement).toHaveTextContent("Client 050"));
+    await user.click(screen.getByRole("button", { name: "Show more (20 remaining)" }));
+    expect(rowCount()).toBe(120);
+    // The button is gone, and focus did not go with it.
+    expect(screen.queryByRole("button", { name: /Show more/ })).not.toBeInTheDocument();
+    await waitFor(() => expect(document.activeElement).toHaveTextContent("Client 100"));
+
     fireEvent.change(screen.getByRole("searchbox", { name: "Search clients" }), { target: { value: "Client 0" } });
     expect(rowCount()).toBe(50);
     expect(screen.getByRole("button", { name: "Show more (50 remaining)" })).toBeInTheDocument();

@@ -1,4 +1,4 @@
-import { useId, useState } from "react";
+import { useEffect, useId, useRef, useState } from "react";
 import { Banner } from "../../components/Banner";
 import { EmptyState } from "../../components/EmptyState";
 import { FilterToolbar, PageHeader } from "../../components/PageChrome";
@@ -58,11 +58,21 @@ function Portfolio({ canCreate }: { canCreate: boolean }) {
   const [sort, setSort] = useState<PortfolioSort>(DEFAULT_SORT);
   const [openWindow, setOpenWindow] = useState<PageWindow | undefined>();
   const [creating, setCreating] = useState(false);
+  // After "Show more" the keyboard goes on from the first added row: the
+  // button itself may be gone.
+  // A new object per press, so pressing again after a reset still moves focus.
+  const [focusRow, setFocusRow] = useState<{ index: number } | undefined>();
+  const tableArea = useRef<HTMLDivElement>(null);
 
   const filters = { status, search, view };
   const rowWindow = windowFor(openWindow, choicesKey(filters, sort));
   const shown = summaries ? sortPortfolio(filterPortfolio(summaries, filters), sort) : [];
   const page = pageOf(shown, rowWindow);
+
+  useEffect(() => {
+    if (focusRow === undefined) return;
+    tableArea.current?.querySelectorAll<HTMLElement>("tbody tr")[focusRow.index]?.querySelector<HTMLElement>("a")?.focus();
+  }, [focusRow]);
 
   const newClientButton = canCreate ? (
     <button type="button" className="button button--primary" onClick={() => setCreating(true)}>
@@ -103,14 +113,21 @@ function Portfolio({ canCreate }: { canCreate: boolean }) {
       ) : shown.length === 0 ? (
         <EmptyState title="No clients match these filters." />
       ) : (
-        <>
+        <div className="clients-portfolio__rows" ref={tableArea}>
           <PortfolioTable rows={page.rows} now={loadedAt} />
           {page.remaining > 0 && (
-            <button type="button" className="button button--secondary clients-portfolio__more" onClick={() => setOpenWindow(showMore(rowWindow))}>
+            <button
+              type="button"
+              className="button button--secondary clients-portfolio__more"
+              onClick={() => {
+                setFocusRow({ index: page.rows.length });
+                setOpenWindow(showMore(rowWindow));
+              }}
+            >
               Show more ({page.remaining} remaining)
             </button>
           )}
-        </>
+        </div>
       )}
       {creating && (
         <NewClientModal
