@@ -115,5 +115,12 @@ test.describe("as a member", () => {
       "Last commercial activity",
     ]);
     await expect(page.getByRole("button", { name: "+ New client" })).toHaveCount(0);
+
+    // The Service's search words carry every contact, not only the primary one.
+    await page.getByRole("searchbox", { name: "Search clients" }).fill("sam.okafor@");
+    const rows = page.getByRole("region", { name: "Client portfolio" }).getByRole("row");
+    await expect(rows).toHaveCount(2);
+    await expect(rows.nth(1).getByRole("link", { name: "Acme Inc." })).toBeVisible();
+    await expect(rows.nth(1).getByRole("link", { name: /^Email / })).toHaveAttribute("href", /^mailto:/);
   });
 });
