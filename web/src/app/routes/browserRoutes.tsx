@@ -9,6 +9,7 @@ import { LazyPage } from "./LazyPage";
 import {
   ActivitiesPage,
   ApprovalsPage,
+  ClientsPage,
   DayPage,
   LoginPage,
   MySettingsPage,
@@ -56,7 +57,7 @@ export const GUARDED_BROWSER_ROUTES: GuardedRoute[] = [
   { path: "/settings/finance", name: "Finance settings", feature: "finance" },
   { path: "/expenses", name: "Expenses", feature: "expenses" },
   { path: "/approvals", name: "Approvals", feature: "approvals", element: <LazyPage page={ApprovalsPage} /> },
-  { path: "/clients", name: "Clients", feature: "clients" },
+  { path: "/clients", name: "Clients", feature: "clients", element: <LazyPage page={ClientsPage} /> },
   { path: "/clients/:id", name: "Client", feature: "clients" },
   { path: "/track", name: "Track time", element: <LazyPage page={TrackPage} />, frameless: true },
   { path: "/settings", name: "Org settings", element: <LazyPage page={OrgSettingsPage} /> },

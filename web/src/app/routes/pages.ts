@@ -10,6 +10,7 @@ export const WeekPage = lazy(() => import("../../pages/time/week/WeekPage"));
 export const ApprovalsPage = lazy(() => import("../../pages/time/approvals/ApprovalsPage"));
 export const ProjectsPage = lazy(() => import("../../pages/projects/ProjectsPage"));
 export const ProjectDashboardPage = lazy(() => import("../../pages/projects/dashboard/ProjectDashboardPage"));
+export const ClientsPage = lazy(() => import("../../pages/clients/ClientsPage"));
 export const PeoplePage = lazy(() => import("../../pages/admin/people/PeoplePage"));
 export const OrgSettingsPage = lazy(() => import("../../pages/admin/settings/OrgSettingsPage"));
 export const MySettingsPage = lazy(() => import("../../pages/admin/my-settings/MySettingsPage"));

@@ -14,3 +14,4 @@ export {
   type TokenProvider,
 } from "../session/tokenProviders";
 export * from "../time/api";
+export * from "../clients/api";
