@@ -8,6 +8,7 @@ import { RequireSession } from "../guards/RequireSession";
 import { LazyPage } from "./LazyPage";
 import {
   ApprovalsPage,
+  ClientWorkspacePage,
   DayPage,
   LoginPage,
   MySettingsPage,
@@ -54,7 +55,7 @@ export const GUARDED_BROWSER_ROUTES: GuardedRoute[] = [
   { path: "/expenses", name: "Expenses", feature: "expenses" },
   { path: "/approvals", name: "Approvals", feature: "approvals", element: <LazyPage page={ApprovalsPage} /> },
   { path: "/clients", name: "Clients", feature: "clients" },
-  { path: "/clients/:id", name: "Client", feature: "clients" },
+  { path: "/clients/:id", name: "Client", feature: "clients", element: <LazyPage page={ClientWorkspacePage} /> },
   { path: "/track", name: "Track time", element: <LazyPage page={TrackPage} />, frameless: true },
   { path: "/settings", name: "Org settings", element: <LazyPage page={OrgSettingsPage} /> },
   { path: "/my-settings", name: "My settings", element: <LazyPage page={MySettingsPage} /> },

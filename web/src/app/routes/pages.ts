@@ -15,3 +15,4 @@ export const OrgSettingsPage = lazy(() => import("../../pages/admin/settings/Org
 export const MySettingsPage = lazy(() => import("../../pages/admin/my-settings/MySettingsPage"));
 export const OnboardingPage = lazy(() => import("../../pages/admin/onboarding/OnboardingPage"));
 export const PlatformAdminPage = lazy(() => import("../../pages/platform/PlatformAdminPage"));
+export const ClientWorkspacePage = lazy(() => import("../../pages/clients/ClientWorkspacePage"));
