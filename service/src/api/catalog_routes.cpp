@@ -165,30 +165,6 @@ http::Response listWorkItems(Ctx& ctx) {
   return jsonReply(200, list);
 }
 
-// Clients with what this Service knows of them so far: their projects. The
-// money lists stay empty until invoicing exists here; they and the invoice
-// counts go only to those who see the organisation's money.
-http::Response clientSummary(Ctx& ctx) {
-  nlohmann::json list = nlohmann::json::array();
-  const bool showMoney = ctx.me().isManager();
-  ctx.store.read([&](Tx& tx) {
-    for (const auto& c : tx.work().clientSummaries(ctx.me().org.id)) {
-      nlohmann::json j = {{"clientId", c.client.id},
-                          {"name", c.client.name},
-                          {"isActive", c.isActive},
-                          {"activeProjectCount", c.activeProjectCount}};
-      if (showMoney) {
-        j["invoiceableAuthoritative"] = false;
-        j["uninvoicedByCurrency"] = nlohmann::json::array();
-        j["sentUnpaidByCurrency"] = nlohmann::json::array();
-        j["sentUnpaidInvoiceCount"] = 0;
-      }
-      list.push_back(std::move(j));
-    }
-  });
-  return jsonReply(200, list);
-}
-
 // No personal report is configured in this Service; the forms show none.
 http::Response myWorkReportItems(Ctx&) {
   return jsonReply(200, {{"configured", false}, {"reportName", nullptr}, {"items", nlohmann::json::array()}});
@@ -208,7 +184,6 @@ void addCatalogRoutes(RouteTable& t) {
   t.add("GET", "/entry-types", Access::Signed, listEntryTypes);
   t.add("GET", "/task-assignments", Access::Signed, allTaskAssignments);
   t.add("GET", "/work-items", Access::Signed, listWorkItems);
-  t.add("GET", "/clients/summary", Access::Signed, clientSummary);
   t.add("GET", "/smartsheet/my-work-report/items", Access::Signed, myWorkReportItems);
 }
 

@@ -11,6 +11,13 @@ const std::vector<FeatureRoute>& featureRoutes() {
       {"GET", "/clients/summary", "clients"},
       {"GET", "/clients", "clients"},
       {"POST", "/clients", "clients"},
+      {"PATCH", "/clients/:id", "clients"},
+      {"GET", "/clients/:id/dashboard", "clients"},
+      {"GET", "/clients/:id/contacts", "clients"},
+      {"POST", "/clients/:id/contacts", "clients"},
+      {"PATCH", "/clients/contacts/:contactId", "clients"},
+      {"DELETE", "/clients/contacts/:contactId", "clients"},
+      {"PATCH", "/clients/contacts/:contactId/commercial-access", "clients"},
       // Phase budgets are budgets; the scopes they belong to are read
       // whatever the switches say (a project without them has none).
       {"POST", "/clients/:clientId/internal-budgets", "budgets"},

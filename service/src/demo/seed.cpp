@@ -126,6 +126,32 @@ bool seedDemoWorkspace(Store& store, Millis now) {
     const auto mobile = project("Mobile app", "APP", helios.id, "tm", "tasks", std::nullopt, "task_hours");
     const auto internal = project("Internal", "INT", std::nullopt, "non_billable", "none", std::nullopt);
 
+    // Acme's people: a primary billing contact who approves customer
+    // authorisations on the website, and a contact with no access yet.
+    const auto contact = [&](const char* first, const char* last, const char* title, const char* email,
+                             bool primary, std::vector<std::string> roles) {
+      Contact c;
+      c.id = newUuid();
+      c.orgId = org.id;
+      c.clientId = acme.id;
+      c.firstName = first;
+      c.lastName = last;
+      c.title = title;
+      c.email = email;
+      c.isPrimary = primary;
+      c.commercialRoles = std::move(roles);
+      c.createdAt = c.updatedAt = now;
+      tx.contacts().insert(c);
+      return c;
+    };
+    const auto billingContact =
+        contact("Dana", "Whitfield", "Finance director", "dana.whitfield@acme.example", true, {"billing"});
+    contact("Sam", "Okafor", "Marketing lead", "sam.okafor@acme.example", false, {"project"});
+    tx.contacts().replaceAccess(billingContact, billingContact.commercialRoles,
+                                {{website.id, website.name, {"authorisation_approver"}, (today - 60) * 86'400'000LL,
+                                  std::nullopt}},
+                                now);
+
     tx.work().attachPhase(website.id, discovery.id, 0);
     tx.work().attachPhase(website.id, designPhase.id, 1);
     tx.work().attachPhase(website.id, build.id, 2);

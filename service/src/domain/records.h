@@ -86,6 +86,8 @@ struct Person {  // a member as listed on the sign-in page
 struct Client {
   std::string id, orgId, name;
   std::string currency = "USD";
+  OptInt archivedAt = std::nullopt;  // archived clients leave the active views
+  bool isActive() const { return !archivedAt; }
 };
 
 struct ClientSummary {

@@ -482,6 +482,48 @@ CREATE INDEX time_entries_project_order
   ON time_entries(org_id, project_id, spent_date, (started_time IS NULL), started_time, created_at, id);
 DROP INDEX time_entries_project_day;
 )sql", nullptr},
+      // Clients' contact people and their customer access to the client's
+      // projects. One primary contact per client is the database's rule.
+      // Nothing refers to a contact with a cascading key: whatever keeps
+      // history about a contact (an approval given by it) stores its name.
+      // The client portfolio values billable time on no invoice from an index
+      // of that time alone, in the order it is counted in, and finds each
+      // project's last change of time by one probe.
+      {R"sql(
+CREATE TABLE contacts (
+  id TEXT PRIMARY KEY,
+  org_id TEXT NOT NULL REFERENCES orgs(id),
+  client_id TEXT NOT NULL REFERENCES clients(id),
+  first_name TEXT,
+  last_name TEXT,
+  title TEXT,
+  email TEXT,
+  phone_office TEXT,
+  phone_mobile TEXT,
+  is_primary BIGINT NOT NULL DEFAULT 0,
+  commercial_roles TEXT NOT NULL DEFAULT '',
+  created_at BIGINT NOT NULL,
+  updated_at BIGINT NOT NULL
+);
+CREATE INDEX contacts_client ON contacts(org_id, client_id);
+CREATE UNIQUE INDEX contacts_one_primary ON contacts(client_id) WHERE is_primary = 1;
+CREATE TABLE contact_project_grants (
+  org_id TEXT NOT NULL REFERENCES orgs(id),
+  contact_id TEXT NOT NULL REFERENCES contacts(id),
+  project_id TEXT NOT NULL REFERENCES projects(id),
+  capabilities TEXT NOT NULL,
+  effective_from BIGINT NOT NULL,
+  expires_at BIGINT,
+  created_at BIGINT NOT NULL,
+  PRIMARY KEY (contact_id, project_id),
+  CHECK (expires_at IS NULL OR expires_at >= effective_from)
+);
+CREATE INDEX contact_project_grants_project ON contact_project_grants(project_id);
+CREATE INDEX time_entries_uninvoiced
+  ON time_entries(org_id, project_id, task_id, phase_id, user_id, hours_seconds)
+  WHERE billable = 1 AND invoice_id IS NULL AND is_running = 0;
+CREATE INDEX time_entries_project_changes ON time_entries(project_id, updated_at);
+)sql", nullptr},
   };
   return kMigrations;
 }

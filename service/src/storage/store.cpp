@@ -6,6 +6,7 @@
 #include "storage/approvals/sql_approval_repo.h"
 #include "storage/clients/sql_client_repo.h"
 #include "storage/commercial/sql_commercial_repo.h"
+#include "storage/contacts/sql_contact_repo.h"
 #include "storage/cost_rates/sql_cost_rate_repo.h"
 #include "storage/favourites/sql_favourite_repo.h"
 #include "storage/jobs/sql_job_repo.h"
@@ -27,7 +28,7 @@ struct Tx::Repos {
   explicit Repos(sql::Connection& db)
       : orgs(db), people(db), sessions(db), work(db), time(db), approvals(db), replies(db), favourites(db),
         targets(db), jobs(db), clients(db), projects(db), allocations(db), commercial(db), costRates(db),
-        parameters(db) {}
+        parameters(db), contacts(db) {}
   SqlOrgRepo orgs;
   SqlPeopleRepo people;
   SqlSessionRepo sessions;
@@ -44,6 +45,7 @@ struct Tx::Repos {
   SqlCommercialRepo commercial;
   SqlCostRateRepo costRates;
   SqlParameterRepo parameters;
+  SqlContactRepo contacts;
 };
 
 Tx::Tx(sql::Connection& db) : repos_(std::make_unique<Repos>(db)) {}
@@ -66,6 +68,7 @@ AllocationRepo& Tx::allocations() { return repos_->allocations; }
 CommercialRepo& Tx::commercial() { return repos_->commercial; }
 CostRateRepo& Tx::costRates() { return repos_->costRates; }
 ParameterRepo& Tx::parameters() { return repos_->parameters; }
+ContactRepo& Tx::contacts() { return repos_->contacts; }
 
 Store::Store(std::unique_ptr<sql::Database> db) : db_(std::move(db)) { migrate(*db_); }
 Store::~Store() = default;

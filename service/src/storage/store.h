@@ -12,6 +12,7 @@
 #include "storage/approvals/approval_repo.h"
 #include "storage/clients/client_repo.h"
 #include "storage/commercial/commercial_repo.h"
+#include "storage/contacts/contact_repo.h"
 #include "storage/cost_rates/cost_rate_repo.h"
 #include "storage/favourites/favourite_repo.h"
 #include "storage/jobs/job_repo.h"
@@ -51,6 +52,7 @@ class Tx {
 
   CostRateRepo& costRates();
   ParameterRepo& parameters();
+  ContactRepo& contacts();
 
   // Whether this unit of work enqueued a new job.
   bool enqueuedJobs() const;
