@@ -19,3 +19,4 @@ export const PlatformAdminPage = lazy(() => import("../../pages/platform/Platfor
 export const PhasesSettingsPage = lazy(() => import("../../pages/phases/PhasesSettingsPage"));
 export const ActivitiesPage = lazy(() => import("../../pages/activities/ActivitiesPage"));
 export const TemplatesPage = lazy(() => import("../../pages/templates/TemplatesPage"));
+export const ClientWorkspacePage = lazy(() => import("../../pages/clients/ClientWorkspacePage"));

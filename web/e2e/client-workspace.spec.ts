@@ -1,0 +1,143 @@
+import type { Page } from "@playwright/test";
+import { expectNoSeriousViolations } from "./axe";
+import { expect, test } from "./fixtures";
+
+// The client workspace against the real Service and its demo data: an admin
+// gives a new primary contact customer access on a project, takes it away and
+// deletes the contact; a member reads the same page without any writing
+// control; the page and the contact form pass axe in both themes at both
+// widths.
+
+// The contact tests change Acme Inc.'s contacts: their own Service.
+test.use({ serviceGroup: "client-workspace" });
+
+async function api<T>(page: Page, method: string, path: string): Promise<T> {
+  const token = await page.evaluate(() => localStorage.getItem("ov_at"));
+  const reply = await page.request.fetch(`/api${path}`, { method, headers: { Authorization: `Bearer ${token}` } });
+  expect(reply.ok(), `${method} ${path}: ${await reply.text()}`).toBe(true);
+  return (await reply.json()) as T;
+}
+
+async function acmeId(page: Page): Promise<string> {
+  await page.goto("/day");
+  const clients = await api<{ id: string; name: string }[]>(page, "GET", "/clients");
+  const acme = clients.find((c) => c.name === "Acme Inc.");
+  expect(acme, "the demo client Acme Inc.").toBeTruthy();
+  return acme!.id;
+}
+
+interface StoredContact {
+  id: string;
+  firstName: string | null;
+  lastName: string | null;
+  projectGrants: { projectId: string; capabilities: string[] }[];
+}
+
+async function storedContact(page: Page, clientId: string, lastName: string): Promise<StoredContact | undefined> {
+  const contacts = await api<StoredContact[]>(page, "GET", `/clients/${clientId}/contacts`);
+  return contacts.find((c) => c.lastName === lastName);
+}
+
+test.describe("an admin", () => {
+  test.use({ person: "admin" });
+
+  test("adds a primary billing contact with approver access on Website redesign, removes the access, then deletes the contact", async ({ page }) => {
+    const clientId = await acmeId(page);
+    await page.goto(`/clients/${clientId}`);
+    await expect(page.getByRole("heading", { name: /Acme Inc\./, level: 1 })).toBeVisible();
+    await expect(page).toHaveTitle(/^Acme Inc\. · Client/);
+
+    await page.getByRole("button", { name: "Add contact" }).click();
+    const form = page.getByRole("dialog", { name: "New contact" });
+    await expect(form.getByLabel("First name")).toBeFocused();
+    await form.getByLabel("First name").fill("Priya");
+    await form.getByLabel("Last name").fill("Shah");
+    await form.getByLabel("Email").fill("priya.shah@acme.test");
+    await form.getByRole("checkbox", { name: "Primary contact" }).check();
+    await form.getByRole("group", { name: "Relationship roles" }).getByRole("checkbox", { name: "billing" }).check();
+    const website = form.getByRole("group", { name: "Website redesign" });
+    await website.getByRole("checkbox", { name: "authorisation approver" }).check();
+    await expect(website.getByLabel("Effective from")).toHaveValue(new Date().toISOString().slice(0, 10));
+    await form.getByRole("button", { name: "Save" }).click();
+    await expect(form).toBeHidden();
+
+    const contacts = page.getByRole("region", { name: "Contacts" });
+    const row = contacts.getByRole("row", { name: /Priya Shah/ });
+    await expect(row).toContainText("Primary");
+    await expect(row).toContainText("billing");
+    await expect(row).toContainText("Website redesign: authorisation approver");
+    await expect(page.locator(".page-header__subtitle").getByRole("link", { name: "Priya Shah" })).toHaveAttribute("href", "mailto:priya.shah@acme.test");
+    const created = await storedContact(page, clientId, "Shah");
+    expect(created?.projectGrants.map((g) => g.capabilities)).toEqual([["authorisation_approver"]]);
+
+    await row.getByRole("button", { name: "Edit Priya Shah" }).click();
+    const edit = page.getByRole("dialog", { name: "Edit contact" });
+    await edit.getByRole("group", { name: "Website redesign" }).getByRole("checkbox", { name: "authorisation approver" }).uncheck();
+    await edit.getByRole("button", { name: "Save" }).click();
+    await expect(edit).toBeHidden();
+    await expect(row).not.toContainText("Website redesign: authorisation approver");
+    expect((await storedContact(page, clientId, "Shah"))?.projectGrants).toEqual([]);
+
+    await row.getByRole("button", { name: "Delete Priya Shah" }).click();
+    const confirm = page.getByRole("alertdialog", { name: "Delete “Priya Shah”?" });
+    await confirm.getByRole("button", { name: "Delete contact" }).click();
+    await expect(contacts.getByRole("row", { name: /Priya Shah/ })).toHaveCount(0);
+    expect(await storedContact(page, clientId, "Shah")).toBeUndefined();
+  });
+});
+
+test.describe("a member", () => {
+  test.use({ person: "member" });
+
+  test("reads Acme Inc. without Actions, Edit or Delete", async ({ page }) => {
+    const clientId = await acmeId(page);
+    await page.goto(`/clients/${clientId}`);
+    await expect(page.getByRole("heading", { name: /Acme Inc\./, level: 1 })).toBeVisible();
+    const contacts = page.getByRole("region", { name: "Contacts" });
+    await expect(contacts.getByRole("table")).toBeVisible();
+    await expect(page.getByRole("button", { name: /^Actions/ })).toHaveCount(0);
+    await expect(page.getByRole("button", { name: "Add contact" })).toHaveCount(0);
+    await expect(page.getByRole("button", { name: /^Edit/ })).toHaveCount(0);
+    await expect(page.getByRole("button", { name: /^Delete/ })).toHaveCount(0);
+  });
+});
+
+const THEMES = ["light", "dark"] as const;
+const SIZES = [
+  { width: 1280, height: 800 },
+  { width: 390, height: 844 },
+] as const;
+
+test.describe("accessibility", () => {
+  test.use({ person: "admin" });
+
+  test("the workspace and the contact form have no serious accessibility faults in both themes at both widths", async ({ page }) => {
+    test.setTimeout(240_000);
+    const clientId = await acmeId(page);
+    for (const theme of THEMES) {
+      for (const size of SIZES) {
+        const where = (what: string) => `${what} (${theme}, ${size.width} px)`;
+        await page.setViewportSize(size);
+        await page.addInitScript((chosen) => localStorage.setItem("ov_theme", chosen), theme);
+        await page.goto(`/clients/${clientId}`);
+        await expect(page.locator("html")).toHaveAttribute("data-theme", theme);
+        await expect(page.getByRole("heading", { name: /Acme Inc\./, level: 1 })).toBeVisible();
+        await expect(page.getByRole("region", { name: "Contacts" }).getByRole("table")).toBeVisible();
+        await expectNoSeriousViolations(page, where("the workspace"));
+
+        await page.getByRole("button", { name: /^Actions/ }).click();
+        await expect(page.getByRole("menu", { name: "Actions" })).toBeVisible();
+        await expectNoSeriousViolations(page, where("the Actions menu"));
+        await page.keyboard.press("Escape");
+
+        await page.getByRole("button", { name: "Add contact" }).click();
+        const form = page.getByRole("dialog", { name: "New contact" });
+        await form.getByRole("group", { name: "Website redesign" }).getByRole("checkbox", { name: "commercial viewer" }).check();
+        await expect(form.getByLabel("Effective from")).toBeVisible();
+        await expectNoSeriousViolations(page, where("the contact form"));
+        await form.getByRole("button", { name: "Cancel" }).click();
+        await expect(form).toBeHidden();
+      }
+    }
+  });
+});
