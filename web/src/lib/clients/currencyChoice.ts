@@ -5,7 +5,7 @@ import { normalizeCurrencies } from "../format/currencies";
 export interface CurrencySetup {
   currencyManagementEnabled: boolean;
   activeCurrencies: readonly unknown[];
-  defaultCurrency: string;
+  defaultCurrency: string | null | undefined;
 }
 
 /** The codes to offer, or [] when no currency choice is shown. */
@@ -15,8 +15,8 @@ export function offeredCurrencies(setup: CurrencySetup | undefined): string[] {
 }
 
 /** The wanted code when offered, else the default when offered, else the first offered. */
-export function startingCurrency(offered: readonly string[], defaultCurrency: string | undefined, wanted?: string): string {
-  const listed = (code: string | undefined) => {
+export function startingCurrency(offered: readonly string[], defaultCurrency: string | null | undefined, wanted?: string): string {
+  const listed = (code: string | null | undefined) => {
     const upper = code?.trim().toUpperCase();
     return upper && offered.includes(upper) ? upper : undefined;
   };

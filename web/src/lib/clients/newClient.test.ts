@@ -1,4 +1,5 @@
-import { clientCurrencyChoice, newClientRequest, type CurrencySetup } from "./newClient";
+import type { CurrencySetup } from "./currencyChoice";
+import { clientCurrencyChoice, newClientRequest } from "./newClient";
 
 describe("the currency offered for a new client", () => {
   test.each<[string, CurrencySetup | undefined, ReturnType<typeof clientCurrencyChoice>]>([

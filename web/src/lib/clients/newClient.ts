@@ -1,13 +1,7 @@
 // What the New client dialog offers and sends. The currency is asked only
 // while the organisation manages currencies and has some to offer; left out,
 // the Service gives the client the organisation's default.
-import { normalizeCurrencies } from "../format/currencies";
-
-export interface CurrencySetup {
-  currencyManagementEnabled: boolean;
-  activeCurrencies: readonly unknown[];
-  defaultCurrency: string | null | undefined;
-}
+import { offeredCurrencies, startingCurrency, type CurrencySetup } from "./currencyChoice";
 
 export interface CurrencyChoice {
   codes: string[];
@@ -17,11 +11,8 @@ export interface CurrencyChoice {
 
 /** The currencies to choose from, or undefined when no choice is offered. */
 export function clientCurrencyChoice(setup: CurrencySetup | undefined): CurrencyChoice | undefined {
-  if (!setup?.currencyManagementEnabled) return undefined;
-  const codes = normalizeCurrencies(setup.activeCurrencies);
-  if (codes.length === 0) return undefined;
-  const wanted = (setup.defaultCurrency ?? "").trim().toUpperCase();
-  return { codes, initial: codes.includes(wanted) ? wanted : codes[0]! };
+  const codes = offeredCurrencies(setup);
+  return codes.length === 0 ? undefined : { codes, initial: startingCurrency(codes, setup?.defaultCurrency) };
 }
 
 export const CLIENT_NAME_REQUIRED = "Client name required";
