@@ -302,6 +302,14 @@ TEST_F(TemplatesTest, RefusedStartsCreateNothing) {
   }
   EXPECT_EQ(call("POST", instantiate(id), startBody(newUuid(), 1, w_.member.id), member_).status, 403)
       << "members do not create projects";
+  // The template's phases must still be usable, and phases switched on.
+  const auto refusal = [&] { return call("POST", instantiate(id), startBody(newUuid(), 1, w_.member.id), manager_); };
+  sql("UPDATE phases SET archived_at = 1 WHERE id = '" + discovery_.id + "'");
+  EXPECT_EQ(refusal().body["code"], "PHASE_ARCHIVED");
+  sql("UPDATE phases SET archived_at = NULL WHERE id = '" + discovery_.id + "'");
+  ASSERT_EQ(call("PATCH", "/api/orgs/me/features", json{{"features", {{"project_phases", false}}}}, admin_).status, 200);
+  EXPECT_EQ(refusal().body["code"], "FEATURE_DISABLED");
+  ASSERT_EQ(call("PATCH", "/api/orgs/me/features", json{{"features", {{"project_phases", true}}}}, admin_).status, 200);
   EXPECT_EQ(projectCount(), before);
   EXPECT_TRUE(call("GET", "/api/project-templates/" + id, "", manager_).body["lastUsedAt"].is_null());
 
@@ -319,6 +327,10 @@ TEST_F(TemplatesTest, RefusedStartsCreateNothing) {
   store_->read([&](Tx& tx) { allocations = tx.work().taskAssignments(w_.orgA, std::nullopt).size(); });
   EXPECT_EQ(allocations, 1u) << "only the fixture's allocation";
   EXPECT_TRUE(call("GET", "/api/project-templates/" + id, "", manager_).body["lastUsedAt"].is_null());
+
+  ASSERT_EQ(call("DELETE", "/api/project-templates/" + id, "", manager_).status, 204);
+  EXPECT_EQ(refusal().body["code"], "TEMPLATE_ARCHIVED");
+  EXPECT_EQ(projectCount(), before);
 }
 
 }  // namespace
