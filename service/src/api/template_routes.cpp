@@ -296,6 +296,35 @@ http::Response templateFromProject(Ctx& ctx) {
   return jsonReply(201, reply);
 }
 
+// A revision: a new definition is a new version, so a project start based
+// on the one before is refused rather than made from what the person did
+// not see. Name, description and visibility leave the version alone.
+http::Response reviseTemplate(Ctx& ctx) {
+  const auto& id = idParam(ctx, "id", "Project template");
+  const Body body = ctx.body();
+  body.allowOnly({"name", "description", "visibility", "definition"});
+  std::optional<TemplateDefinition> definition;
+  if (const auto d = body.object("definition")) definition = readDefinition(*d);
+  json reply;
+  ctx.store.write([&](Tx& tx) {
+    auto t = visibleTemplate(tx, ctx, id);
+    if (t.visibility == "shared" && !ctx.me().isManager())
+      throw forbidden("Only admins and managers can change shared templates");
+    if (t.archivedAt) throw conflict("TEMPLATE_ARCHIVED", "This template is archived.");
+    if (body.has("name")) t.name = requiredName(body, "name");
+    if (body.has("description")) t.description = description(body);
+    if (body.has("visibility")) t.visibility = visibility(ctx, body);
+    if (definition) {
+      t.definition = *definition;
+      resolveCatalog(tx, ctx, t.definition, "definition.");
+      t.currentVersion += 1;
+    }
+    tx.templates().update(t);
+    reply = templateJson(*tx.templates().find(t.orgId, t.id), true);
+  });
+  return jsonReply(200, reply);
+}
+
 http::Response archiveTemplate(Ctx& ctx) {
   const auto& id = idParam(ctx, "id", "Project template");
   ctx.store.write([&](Tx& tx) {
@@ -394,6 +423,7 @@ void addTemplateRoutes(RouteTable& t) {
   t.add("GET", "/project-templates", Access::Signed, listTemplates);
   t.add("POST", "/project-templates", Access::Signed, createTemplate);
   t.add("GET", "/project-templates/:id", Access::Signed, getTemplate);
+  t.add("PATCH", "/project-templates/:id", Access::Signed, reviseTemplate);
   t.add("DELETE", "/project-templates/:id", Access::Signed, archiveTemplate);
   t.add("POST", "/project-templates/from-project/:projectId", Access::Signed, templateFromProject);
   t.add("POST", "/project-templates/:id/instantiate", Access::Signed, instantiateTemplate);
