@@ -206,9 +206,9 @@ TEST_F(ActivitiesTest, EntryTypesAreEditedArchivedAndRestored) {
 // Recorded time keeps the flags it was logged with; changing an entry type's
 // flags or an activity's type changes only time logged afterwards.
 TEST_F(ActivitiesTest, RecordedEntriesKeepTheirFlagsWhenTypesChange) {
-  const auto client = entryType("Client work", true);
   const auto volunteer = entryType("Volunteer work", false, false, false);
-  const auto task = activity("Research", client);
+  const auto client = entryType("Client work", true);
+  const auto task = activity("Outreach", volunteer);
   const auto log = [&](const std::string& date) {
     json body = entryBody(date);
     body["task_id"] = task;
@@ -224,33 +224,35 @@ TEST_F(ActivitiesTest, RecordedEntriesKeepTheirFlagsWhenTypesChange) {
     return std::array<bool, 3>{};
   };
   const std::array<bool, 3> all{true, true, true}, none{false, false, false};
+  const auto setFlags = [&](const std::string& type, bool on) {
+    auto r = call("PATCH", "/api/entry-types/" + type, json{{"billable", on}, {"paid", on}, {"productive", on}},
+                  manager_);
+    ASSERT_EQ(r.status, 200) << r.raw.body;
+  };
 
   const auto first = log("2026-06-01");
-  EXPECT_EQ(flagsOf(first), all);
+  EXPECT_EQ(flagsOf(first), none);
 
-  ASSERT_EQ(call("PATCH", "/api/entry-types/" + client,
-                 json{{"billable", false}, {"paid", false}, {"productive", false}}, manager_).status, 200);
+  // The project has no allocation of this activity, so the activity's own
+  // billable default counts too: it must follow the type.
+  setFlags(volunteer, true);
   const auto second = log("2026-06-02");
-  EXPECT_EQ(flagsOf(second), none) << "new time follows the type";
-  EXPECT_EQ(flagsOf(first), all) << "recorded time keeps its snapshot";
+  EXPECT_EQ(flagsOf(second), all) << "new time follows the type";
+  EXPECT_EQ(flagsOf(first), none) << "recorded time keeps its snapshot";
 
-  ASSERT_EQ(call("PATCH", "/api/entry-types/" + client,
-                 json{{"billable", true}, {"paid", true}, {"productive", true}}, manager_).status, 200);
-  ASSERT_EQ(call("PATCH", "/api/tasks/" + task, json{{"entry_type_id", volunteer}}, manager_).status, 200);
-  const auto third = log("2026-06-03");
-  EXPECT_EQ(flagsOf(third), none) << "new time follows the activity's new type";
-  EXPECT_EQ(flagsOf(second), none);
-  EXPECT_EQ(flagsOf(first), all);
-
-  // Back to a billable type: the activity's legacy default follows, so new
-  // time is billable again rather than kept off by the old default.
+  setFlags(volunteer, false);
   ASSERT_EQ(call("PATCH", "/api/tasks/" + task, json{{"entry_type_id", client}}, manager_).status, 200);
-  EXPECT_EQ(flagsOf(log("2026-06-04")), all);
+  const auto third = log("2026-06-03");
+  EXPECT_EQ(flagsOf(third), all) << "new time follows the activity's new type";
+  EXPECT_EQ(flagsOf(second), all);
+  EXPECT_EQ(flagsOf(first), none);
 
   // Editing a recorded entry's own details keeps its snapshot too.
-  auto notes = call("PATCH", "/api/time-entries/" + third, json{{"notes", "edited"}, {"hours_seconds", 7200}}, member_);
-  ASSERT_EQ(notes.status, 200) << notes.raw.body;
-  EXPECT_EQ(flagsOf(third), none);
+  setFlags(client, false);
+  auto edited = call("PATCH", "/api/time-entries/" + third, json{{"notes", "edited"}, {"hours_seconds", 7200}},
+                     member_);
+  ASSERT_EQ(edited.status, 200) << edited.raw.body;
+  EXPECT_EQ(flagsOf(third), all);
 }
 
 }  // namespace

@@ -252,9 +252,25 @@ TEST_F(TemplatesTest, StartingAProjectMakesItsPhasesAllocationsAndManagerOnce) {
   const auto used = call("GET", "/api/project-templates/" + id, "", manager_).body;
   EXPECT_EQ(used["lastUsedAt"], formatInstant(now_));
 
+  // Revisions: a new definition is a new version; a new name is not.
+  const std::string one = "/api/project-templates/" + id;
+  EXPECT_EQ(call("PATCH", one, json{{"name", "Mine now"}}, member_).status, 403)
+      << "shared templates are changed by admins and managers";
+  auto renamed = call("PATCH", one, json{{"name", " Website build v2 "}}, manager_);
+  ASSERT_EQ(renamed.status, 200) << renamed.raw.body;
+  EXPECT_EQ(renamed.body["name"], "Website build v2");
+  EXPECT_EQ(renamed.body["currentVersion"], 1);
+  auto broken = call("PATCH", one, json{{"definition", definition(json::array({designIn(w_.detachedPhase.id)}))}},
+                     manager_);
+  EXPECT_EQ(broken.status, 400) << broken.raw.body;
+  auto revised = call("PATCH", one, json{{"definition", definition()}}, manager_);
+  ASSERT_EQ(revised.status, 200) << revised.raw.body;
+  EXPECT_EQ(revised.body["currentVersion"], 2);
+  EXPECT_TRUE(revised.body["definition"]["activities"].empty());
+  EXPECT_EQ(call("GET", one, "", manager_).body["currentVersion"], 2);
+
   // A retry replays the first answer even after the template moved on; the
   // same key with another body is refused.
-  sql("UPDATE project_templates SET current_version = 2 WHERE id = '" + id + "'");
   auto again = call("POST", instantiate(id), startBody(key, 1, w_.member.id), manager_);
   EXPECT_EQ(again.status, 201) << again.raw.body;
   EXPECT_EQ(again.body["id"], projectId);
@@ -302,6 +318,14 @@ TEST_F(TemplatesTest, RefusedStartsCreateNothing) {
   }
   EXPECT_EQ(call("POST", instantiate(id), startBody(newUuid(), 1, w_.member.id), member_).status, 403)
       << "members do not create projects";
+  // The template's phases must still be usable, and phases switched on.
+  const auto refusal = [&] { return call("POST", instantiate(id), startBody(newUuid(), 1, w_.member.id), manager_); };
+  sql("UPDATE phases SET archived_at = 1 WHERE id = '" + discovery_.id + "'");
+  EXPECT_EQ(refusal().body["code"], "PHASE_ARCHIVED");
+  sql("UPDATE phases SET archived_at = NULL WHERE id = '" + discovery_.id + "'");
+  ASSERT_EQ(call("PATCH", "/api/orgs/me/features", json{{"features", {{"project_phases", false}}}}, admin_).status, 200);
+  EXPECT_EQ(refusal().body["code"], "FEATURE_DISABLED");
+  ASSERT_EQ(call("PATCH", "/api/orgs/me/features", json{{"features", {{"project_phases", true}}}}, admin_).status, 200);
   EXPECT_EQ(projectCount(), before);
   EXPECT_TRUE(call("GET", "/api/project-templates/" + id, "", manager_).body["lastUsedAt"].is_null());
 
@@ -319,6 +343,10 @@ TEST_F(TemplatesTest, RefusedStartsCreateNothing) {
   store_->read([&](Tx& tx) { allocations = tx.work().taskAssignments(w_.orgA, std::nullopt).size(); });
   EXPECT_EQ(allocations, 1u) << "only the fixture's allocation";
   EXPECT_TRUE(call("GET", "/api/project-templates/" + id, "", manager_).body["lastUsedAt"].is_null());
+
+  ASSERT_EQ(call("DELETE", "/api/project-templates/" + id, "", manager_).status, 204);
+  EXPECT_EQ(refusal().body["code"], "TEMPLATE_ARCHIVED");
+  EXPECT_EQ(projectCount(), before);
 }
 
 }  // namespace

@@ -154,9 +154,11 @@ TemplateDefinition readDefinition(const Body& d) {
 }
 
 // Names the template's phases and activities from the catalogue, refusing
-// unknown (404) and archived (400) ones; `at` prefixes the paths.
-void resolveCatalog(Tx& tx, const Ctx& ctx, TemplateDefinition& def, const std::string& phasesAt,
-                    const std::string& activitiesAt) {
+// unknown (404) and archived (400) ones, then normalises the definition and
+// applies its rules. `at` is where the definition sits in the body
+// ("definition." or "" when its lists are the body's own).
+void resolveCatalog(Tx& tx, const Ctx& ctx, TemplateDefinition& def, const std::string& at) {
+  const std::string phasesAt = at + "phases.", activitiesAt = at + "activities.";
   std::map<std::string, Phase> phases;
   for (auto& p : tx.work().catalogPhases(ctx.me().org.id, "all")) phases.emplace(p.id, std::move(p));
   for (std::size_t i = 0; i < def.phases.size(); ++i) {
@@ -179,12 +181,7 @@ void resolveCatalog(Tx& tx, const Ctx& ctx, TemplateDefinition& def, const std::
     a.name = it->second.name;
   }
   normalise(def);
-  if (const auto broken = firstBrokenRule(def)) {
-    const bool onActivity = broken->path.rfind("activities.", 0) == 0;
-    const std::string at = onActivity ? activitiesAt.substr(0, activitiesAt.size() - std::string("activities.").size())
-                                      : phasesAt.substr(0, phasesAt.size() - std::string("phases.").size());
-    throw invalidField(at + broken->path, broken->message);
-  }
+  if (const auto broken = firstBrokenRule(def)) throw invalidField(at + broken->path, broken->message);
 }
 
 json saveTemplate(Tx& tx, const ProjectTemplate& t) {
@@ -234,7 +231,7 @@ http::Response createTemplate(Ctx& ctx) {
   json reply;
   ctx.store.write([&](Tx& tx) {
     ProjectTemplate made = t;
-    resolveCatalog(tx, ctx, made.definition, "definition.phases.", "definition.activities.");
+    resolveCatalog(tx, ctx, made.definition, "definition.");
     reply = saveTemplate(tx, made);
   });
   return jsonReply(201, reply);
@@ -256,8 +253,14 @@ http::Response templateFromProject(Ctx& ctx) {
     const auto p = tx.work().project(ctx.me().org.id, projectId);
     if (!p) throw notFound("Project");
     auto& def = made.definition;
-    def.project = {p->type,     p->billBy,        p->hourlyRateMinor, p->feeMinor, p->budgetBy,
-                   p->budgetAmount, p->budgetIsMonthly, p->overBudgetPct, std::nullopt};
+    def.project.type = p->type;
+    def.project.billBy = p->billBy;
+    def.project.hourlyRateMinor = p->hourlyRateMinor;
+    def.project.feeMinor = p->feeMinor;
+    def.project.budgetBy = p->budgetBy;
+    def.project.budgetAmount = p->budgetAmount;
+    def.project.budgetIsMonthly = p->budgetIsMonthly;
+    def.project.overBudgetPct = p->overBudgetPct;  // notes stay with the project
     std::set<std::string> archivedPhases, phases;
     for (const auto& ph : tx.work().catalogPhases(made.orgId, "archived")) archivedPhases.insert(ph.id);
     for (const auto& ph : tx.work().projectPhases(made.orgId, p->id))
@@ -275,7 +278,7 @@ http::Response templateFromProject(Ctx& ctx) {
     bool hasPm = false;
     for (const auto& u : tx.work().userAssignments(made.orgId, p->id)) hasPm = hasPm || (u.isActive && u.isProjectManager);
     def.requireProjectManager = requirePm.value_or(hasPm);
-    resolveCatalog(tx, ctx, def, "phases.", "activities.");
+    resolveCatalog(tx, ctx, def, "");
     // Rows as the builder lists them: no phase first, then by phase order, by name.
     const auto position = [&](const OptString& phaseId) -> std::ptrdiff_t {
       if (!phaseId) return -1;
@@ -291,6 +294,35 @@ http::Response templateFromProject(Ctx& ctx) {
     reply = saveTemplate(tx, made);
   });
   return jsonReply(201, reply);
+}
+
+// A revision: a new definition is a new version, so a project start based
+// on the one before is refused rather than made from what the person did
+// not see. Name, description and visibility leave the version alone.
+http::Response reviseTemplate(Ctx& ctx) {
+  const auto& id = idParam(ctx, "id", "Project template");
+  const Body body = ctx.body();
+  body.allowOnly({"name", "description", "visibility", "definition"});
+  std::optional<TemplateDefinition> definition;
+  if (const auto d = body.object("definition")) definition = readDefinition(*d);
+  json reply;
+  ctx.store.write([&](Tx& tx) {
+    auto t = visibleTemplate(tx, ctx, id);
+    if (t.visibility == "shared" && !ctx.me().isManager())
+      throw forbidden("Only admins and managers can change shared templates");
+    if (t.archivedAt) throw conflict("TEMPLATE_ARCHIVED", "This template is archived.");
+    if (body.has("name")) t.name = requiredName(body, "name");
+    if (body.has("description")) t.description = description(body);
+    if (body.has("visibility")) t.visibility = visibility(ctx, body);
+    if (definition) {
+      t.definition = *definition;
+      resolveCatalog(tx, ctx, t.definition, "definition.");
+      t.currentVersion += 1;
+    }
+    tx.templates().update(t);
+    reply = templateJson(*tx.templates().find(t.orgId, t.id), true);
+  });
+  return jsonReply(200, reply);
 }
 
 http::Response archiveTemplate(Ctx& ctx) {
@@ -359,7 +391,7 @@ http::Response instantiateTemplate(Ctx& ctx) {
         if (it == catalog.end() || it->second.archivedAt)
           throw conflict("PHASE_ARCHIVED", "Phase “" + ph.name + "” of this template is archived.");
       }
-      resolveCatalog(tx, ctx, def, "phases.", "activities.");
+      resolveCatalog(tx, ctx, def, "");
       if (!def.phases.empty()) requireFeature(tx, ctx.me(), "project_phases");
 
       ManualProjectDraft draft;
@@ -391,6 +423,7 @@ void addTemplateRoutes(RouteTable& t) {
   t.add("GET", "/project-templates", Access::Signed, listTemplates);
   t.add("POST", "/project-templates", Access::Signed, createTemplate);
   t.add("GET", "/project-templates/:id", Access::Signed, getTemplate);
+  t.add("PATCH", "/project-templates/:id", Access::Signed, reviseTemplate);
   t.add("DELETE", "/project-templates/:id", Access::Signed, archiveTemplate);
   t.add("POST", "/project-templates/from-project/:projectId", Access::Signed, templateFromProject);
   t.add("POST", "/project-templates/:id/instantiate", Access::Signed, instantiateTemplate);

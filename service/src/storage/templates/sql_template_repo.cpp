@@ -48,6 +48,13 @@ std::optional<ProjectTemplate> SqlTemplateRepo::find(const std::string& orgId, c
   return readTemplate(q);
 }
 
+void SqlTemplateRepo::update(const ProjectTemplate& t) {
+  db_.query("UPDATE project_templates SET name = ?, description = ?, visibility = ?, definition = ?, "
+            "current_version = ? WHERE org_id = ? AND id = ?")
+      .bind(t.name, t.description, t.visibility, definitionJson(t.definition).dump(), t.currentVersion, t.orgId, t.id)
+      .run();
+}
+
 void SqlTemplateRepo::setArchivedAt(const std::string& orgId, const std::string& id, const OptInt& at) {
   db_.query("UPDATE project_templates SET archived_at = ? WHERE org_id = ? AND id = ?").bind(at, orgId, id).run();
 }

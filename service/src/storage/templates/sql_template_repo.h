@@ -11,6 +11,7 @@ class SqlTemplateRepo final : public TemplateRepo {
   std::vector<ProjectTemplate> visibleTo(const std::string& orgId, const std::string& userId,
                                          const std::string& status) override;
   std::optional<ProjectTemplate> find(const std::string& orgId, const std::string& id) override;
+  void update(const ProjectTemplate& t) override;
   void setArchivedAt(const std::string& orgId, const std::string& id, const OptInt& at) override;
   void markUsed(const std::string& orgId, const std::string& id, std::int64_t at) override;
 
