@@ -315,5 +315,50 @@ TEST_F(ProjectsTest, NewCallsRefuseMembersAndOtherOrganisations) {
   EXPECT_EQ(call("POST", "/api/clients", json{{"name", "Nope"}}, member_).status, 403);
 }
 
+TEST_F(ProjectsTest, WithBudgetsOffNoWriteSetsOrChangesABudgetAndOtherWritesStillGoThrough) {
+  const std::string project = "/api/projects/" + w_.project.id;
+  auto task = call("POST", project + "/task-assignments",
+                   json{{"task_id", w_.defaultTask.id}, {"phase_id", nullptr}, {"budget_amount", 3600}}, admin_);
+  ASSERT_EQ(task.status, 201) << task.raw.body;
+  const std::string taskAllocation = "/api/task-assignments/" + task.body["id"].get<std::string>();
+  const auto people = call("GET", project + "/user-assignments", "", admin_).body;
+  const std::string userAllocation = "/api/user-assignments/" + people[0]["id"].get<std::string>();
+  ASSERT_EQ(call("PATCH", "/api/orgs/me/features", json{{"features", {{"budgets", false}}}}, admin_).status, 200);
+
+  json projectBudget = validBody();
+  projectBudget["phases"] = json::array();
+  projectBudget["project"]["budget_by"] = "project_hours";
+  projectBudget["project"]["budget_amount"] = 3600;
+  json phaseBudget = validBody();  // its first phase has an hours budget
+  struct Case {
+    const char* method;
+    std::string path;
+    json body;
+  } refused[] = {
+      {"POST", "/api/projects/manual", projectBudget},
+      {"POST", "/api/projects/manual", phaseBudget},
+      {"PATCH", project, json{{"budget_by", "project_hours"}, {"budget_amount", 7200}}},
+      {"POST", project + "/task-assignments",
+       json{{"task_id", w_.design.id}, {"phase_id", w_.phase.id}, {"budget_amount", 60}}},
+      {"PATCH", taskAllocation, json{{"budget_amount", 7200}}},
+      {"PATCH", userAllocation, json{{"budget_amount", 7200}}},
+  };
+  const Counts before = counts();
+  for (const auto& c : refused) {
+    auto r = call(c.method, c.path, c.body.dump(), admin_);
+    EXPECT_EQ(r.status, 403) << c.method << " " << c.path << ": " << r.raw.body;
+    EXPECT_EQ(r.body.value("code", ""), "FEATURE_DISABLED") << c.method << " " << c.path;
+  }
+  EXPECT_EQ(counts(), before);
+
+  // Writes that leave budgets alone go through, a stored budget sent back unchanged included.
+  phaseBudget["phases"][0]["budget"] = nullptr;
+  auto made = call("POST", "/api/projects/manual", phaseBudget, admin_);
+  EXPECT_EQ(made.status, 201) << made.raw.body;
+  auto kept = call("PATCH", taskAllocation, json{{"budget_amount", 3600}, {"billable", false}}, admin_);
+  EXPECT_EQ(kept.status, 200) << kept.raw.body;
+  EXPECT_EQ(call("PATCH", project, json{{"name", "Renamed"}}, admin_).status, 200);
+}
+
 }  // namespace
 }  // namespace velmora::testing

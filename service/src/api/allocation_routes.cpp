@@ -47,6 +47,15 @@ json taskAllocationReply(Tx& tx, const Ctx& ctx, const Project& p, const TaskAss
   return taskAssignmentJson(a, showMoney, isMoneyBudget(p.budgetBy));
 }
 
+// With the "budgets" switch off an allocation keeps its budget, and no
+// write may set or change one.
+void setBudgetAmount(Tx& tx, const Ctx& ctx, const Body& body, OptInt& amount) {
+  auto f = body.integer("budget_amount", 0, kAmountMax);
+  if (!f.present || f.value == amount) return;
+  requireFeature(tx, ctx.me(), "budgets");
+  amount = f.value;
+}
+
 http::Response addTaskAllocation(Ctx& ctx) {
   requireManager(ctx);
   const auto& projectId = idParam(ctx, "Project");
@@ -64,6 +73,7 @@ http::Response addTaskAllocation(Ctx& ctx) {
   json reply;
   ctx.store.write([&](Tx& tx) {
     const auto p = projectOf(tx, ctx, projectId);
+    if (a.budgetAmount) requireFeature(tx, ctx.me(), "budgets");
     if (!tx.work().task(a.orgId, a.taskId)) throw notFound("Activity");
     checkPhase(tx, ctx, p, a.phaseId);
     if (tx.allocations().taskAllocated(p.id, a.taskId, a.phaseId, a.id))
@@ -90,7 +100,7 @@ http::Response patchTaskAllocation(Ctx& ctx) {
     }
     if (auto f = body.boolean("billable"); f.present) a->billable = f.value.value_or(true);
     if (auto f = body.integer("hourly_rate_minor", 0, kAmountMax); f.present) a->hourlyRateMinor = f.value;
-    if (auto f = body.integer("budget_amount", 0, kAmountMax); f.present) a->budgetAmount = f.value;
+    setBudgetAmount(tx, ctx, body, a->budgetAmount);
     if (tx.allocations().taskAllocated(p.id, a->taskId, a->phaseId, a->id))
       throw conflict("DUPLICATE_ALLOCATION", kDuplicateActivity);
     tx.allocations().updateTaskAssignment(*a);
@@ -141,6 +151,7 @@ http::Response addUserAllocation(Ctx& ctx) {
   json reply;
   ctx.store.write([&](Tx& tx) {
     const auto p = projectOf(tx, ctx, projectId);
+    if (a.budgetAmount) requireFeature(tx, ctx.me(), "budgets");
     if (!tx.people().membership(a.orgId, a.userId)) throw notFound("Member");
     if (tx.allocations().userAllocated(p.id, a.userId)) throw conflict("DUPLICATE_ALLOCATION", kDuplicatePerson);
     tx.work().insertUserAssignment(a);
@@ -162,7 +173,7 @@ http::Response patchUserAllocation(Ctx& ctx) {
     if (auto f = body.boolean("use_default_rates"); f.present) a->useDefaultRates = f.value.value_or(true);
     if (auto f = body.integer("hourly_rate_minor", 0, kAmountMax); f.present) a->hourlyRateMinor = f.value;
     if (auto f = body.integer("cost_rate_minor", 0, kAmountMax); f.present) a->costRateMinor = f.value;
-    if (auto f = body.integer("budget_amount", 0, kAmountMax); f.present) a->budgetAmount = f.value;
+    setBudgetAmount(tx, ctx, body, a->budgetAmount);
     applyRates(*a);
     tx.allocations().updateUserAssignment(*a);
     reply = userAllocationReply(tx, ctx, *a);

@@ -1,5 +1,6 @@
 // Project writes: details, archive and unarchive, and a project made
 // together with its client and phases.
+#include <algorithm>
 #include <regex>
 
 #include "api/context.h"
@@ -63,6 +64,13 @@ OptString optionalText(const Body& body, const std::string& key, std::size_t max
   return t;
 }
 
+// With the "budgets" switch off a project keeps whatever budget it has, and
+// no write may set or change one.
+bool sameBudget(const Project& a, const Project& b) {
+  return a.budgetBy == b.budgetBy && a.budgetAmount == b.budgetAmount && a.budgetIsMonthly == b.budgetIsMonthly &&
+         a.overBudgetPct == b.overBudgetPct;
+}
+
 void checkDates(const Project& p) {
   if (p.startsOn && p.endsOn && *p.endsOn < *p.startsOn)
     throw invalidField("ends_on", "ends_on must not be before starts_on");
@@ -122,7 +130,9 @@ http::Response patchProject(Ctx& ctx) {
           throw forbidden("Project managers can change only the project's hourly rate and fee");
       }
     }
+    const Project before = *p;
     applyProjectFields(body, *p, false);
+    if (!sameBudget(before, *p)) requireFeature(tx, ctx.me(), "budgets");
     tx.projects().update(*p);
     followProjectPricing(tx.commercial(), tx.work(), *p, ctx.now);
     auto saved = tx.work().project(ctx.me().org.id, id);
@@ -271,6 +281,9 @@ Project createProject(Tx& tx, const Ctx& ctx, Project project, const ManualProje
   }
   const std::string currency = project.currencyOverride.value_or(clientCurrency);
   if (const auto broken = firstBrokenRule(draft, currency)) throw invalidField(broken->path, broken->message);
+  const bool phaseBudgets =
+      std::any_of(draft.phases.begin(), draft.phases.end(), [](const auto& d) { return d.budget.has_value(); });
+  if (project.budgetBy != "none" || phaseBudgets) requireFeature(tx, ctx.me(), "budgets");
 
   std::set<std::string> catalog;
   for (auto& ph : tx.work().catalogPhases(org.id, "active")) catalog.insert(std::move(ph.id));
