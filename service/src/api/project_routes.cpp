@@ -9,6 +9,7 @@
 #include "domain/commercial.h"
 #include "domain/manual_project.h"
 #include "storage/commercial/scope_upkeep.h"
+#include "storage/invoice_plans/plan_upkeep.h"
 #include "util/crypto.h"
 #include "util/fold.h"
 
@@ -124,6 +125,7 @@ http::Response patchProject(Ctx& ctx) {
     applyProjectFields(body, *p, false);
     tx.projects().update(*p);
     followProjectPricing(tx.commercial(), tx.work(), *p, ctx.now);
+    syncProjectInvoicePlans(tx, *p, ctx.now);
     auto saved = tx.work().project(ctx.me().org.id, id);
     saved->viewerIsPm = sees.manages(id);
     reply = projectJson(*saved, sees.projectMoney(id));
@@ -304,6 +306,7 @@ http::Response createManualProject(Ctx& ctx) {
           tx.commercial().saveBudget(b);
         }
       }
+      syncProjectInvoicePlans(tx, project, ctx.now);
       auto saved = tx.work().project(org.id, project.id);
       return jsonReply(201, projectJson(*saved, true));
     });

@@ -507,6 +507,22 @@ INSERT INTO commercial_terms_next (id, scope_id, version, effective_from, pricin
 DROP TABLE commercial_terms;
 ALTER TABLE commercial_terms_next RENAME TO commercial_terms;
 )sql", nullptr},
+      // The parts of fixed-fee invoice plans; a scope's plan is its components.
+      {R"sql(
+CREATE TABLE invoice_components (
+  id TEXT PRIMARY KEY,
+  org_id TEXT NOT NULL REFERENCES orgs(id),
+  scope_id TEXT NOT NULL REFERENCES commercial_scopes(id),
+  component_kind TEXT NOT NULL,
+  position BIGINT NOT NULL,
+  label TEXT NOT NULL,
+  amount_minor BIGINT NOT NULL,
+  due_on TEXT,
+  eligibility_state TEXT NOT NULL,
+  created_at BIGINT NOT NULL
+);
+CREATE INDEX invoice_components_scope ON invoice_components(scope_id, position);
+)sql", nullptr},
   };
   return kMigrations;
 }
