@@ -2,6 +2,9 @@
 // a plan (sums, stale terms, locks), marking parts invoiceable, and who may
 // read and write them.
 #include "fixture.h"
+#include "storage/migrations.h"
+#include "storage/sql/pg_driver.h"
+#include "storage/sql/sqlite_driver.h"
 
 namespace velmora::testing {
 namespace {
@@ -264,6 +267,62 @@ TEST_F(InvoicePlansTest, ProjectManagersWriteMembersReadNoMoneyAndTheSwitchTurns
   EXPECT_EQ(read.body["code"], "FEATURE_DISABLED");
   EXPECT_EQ(savePlan(body, admin_).body["code"], "FEATURE_DISABLED");
   EXPECT_EQ(mark(newUuid()).body["code"], "FEATURE_DISABLED");
+}
+
+// Fixed fees priced before plans existed get their default plan from the
+// migration's data step, once; other terms get none.
+TEST_F(ServiceTest, ExistingFixedFeesGetTheirDefaultPlanOnce) {
+  Project project;
+  std::map<std::string, std::string> scopeOf;  // invoice-by -> scope id
+  store_->write([&](Tx& tx) {
+    const Client client{newUuid(), w_.orgA, "Acme", "EUR"};
+    tx.work().insertClient(client);
+    project.id = newUuid();
+    project.orgId = w_.orgA;
+    project.clientId = client.id;
+    project.name = "Older";
+    project.type = "tm";
+    project.billBy = "none";
+    tx.work().insertProject(project);
+    // Scopes and terms written straight to the store, as before plans existed.
+    const auto priced = [&](const std::string& name, const std::string& model, const std::string& invoiceBy,
+                            OptInt fee) {
+      CommercialScope s{newUuid(), w_.orgA, project.id, std::nullopt, name, "project_root", false, now_};
+      if (!scopeOf.empty()) {
+        s.phaseId = newUuid();
+        tx.work().insertPhase({*s.phaseId, w_.orgA, name, static_cast<std::int64_t>(scopeOf.size()), std::nullopt});
+        s.scopeKind = "phase";
+      }
+      tx.commercial().insertScope(s);
+      CommercialTerms t;
+      t.id = newUuid();
+      t.scopeId = s.id;
+      t.pricingModel = model;
+      t.billBy = "none";
+      t.invoiceBy = invoiceBy;
+      t.fixedFeeMinor = fee;
+      tx.commercial().insertTerms(t);
+      scopeOf[invoiceBy] = s.id;
+    };
+    priced("Root", "fixed_fee", "upfront", 90000);
+    priced("Milestones", "fixed_fee", "milestones", 80000);
+    priced("No fee", "fixed_fee", "completion", std::nullopt);
+    priced("Unbilled", "non_billable", "none", std::nullopt);
+  });
+  const auto raw = db_->postgres() ? sql::openPostgres(db_->target(), 1) : sql::openSqlite(db_->target(), 1);
+  for (int run = 0; run < 2; ++run)
+    raw->transact(sql::TxKind::Write, [](sql::Connection& c) { backfillInvoicePlans(c); });
+
+  const std::string admin = signIn(w_.admin).access;
+  const auto plans = call("GET", "/api/projects/" + project.id + "/invoice-plans", "", admin).body;
+  ASSERT_EQ(plans.size(), 2u) << plans.dump();
+  EXPECT_EQ(plans[0]["scopeId"], scopeOf["upfront"]);
+  EXPECT_EQ(plans[0]["components"].size(), 1u);
+  EXPECT_EQ(plans[0]["components"][0]["eligibilityState"], "eligible");
+  EXPECT_EQ(plans[1]["scopeId"], scopeOf["milestones"]);
+  ASSERT_EQ(plans[1]["components"].size(), 1u);
+  EXPECT_EQ(plans[1]["components"][0]["componentKind"], "milestone");
+  EXPECT_EQ(plans[1]["components"][0]["amountMinor"], 80000);
 }
 
 }  // namespace

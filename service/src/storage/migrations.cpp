@@ -5,6 +5,7 @@
 
 #include "storage/commercial/scope_upkeep.h"
 #include "storage/commercial/sql_commercial_repo.h"
+#include "domain/invoice_plans.h"
 #include "util/crypto.h"
 #include "util/dates.h"
 
@@ -62,6 +63,40 @@ void giveClientProjectsScopes(sql::Connection& db) {
       while (q.step()) phases.push_back({q.text(0), q.text(1), q.text(2), q.integer(3)});
     }
     ensureProjectScopes(commercial, p, phases, now);
+  }
+}
+
+// Fixed fees priced before invoice plans existed get their default plan.
+// Reads and writes only the columns this version of the schema has; a
+// scope that already has components is left alone, so running it again
+// adds nothing.
+void giveFixedFeesInvoicePlans(sql::Connection& db) {
+  struct Priced {
+    std::string scopeId, orgId;
+    CommercialTerms terms;
+  };
+  std::vector<Priced> priced;
+  {
+    auto q = db.query("SELECT s.id, s.org_id, t.pricing_model, t.invoice_by, t.fixed_fee_minor FROM commercial_scopes s "
+                      "JOIN commercial_terms t ON t.scope_id = s.id WHERE t.version = "
+                      "(SELECT MAX(n.version) FROM commercial_terms n WHERE n.scope_id = s.id) AND NOT EXISTS "
+                      "(SELECT 1 FROM invoice_components c WHERE c.scope_id = s.id) ORDER BY s.id");
+    while (q.step()) {
+      Priced p;
+      p.scopeId = q.text(0); p.orgId = q.text(1); p.terms.pricingModel = q.text(2); p.terms.invoiceBy = q.text(3);
+      p.terms.fixedFeeMinor = q.optInt(4);
+      priced.push_back(std::move(p));
+    }
+  }
+  const Millis now = systemNowMillis();
+  for (const auto& p : priced) {
+    if (!ownsFixedFee(&p.terms)) continue;
+    for (const auto& c : defaultComponents(p.terms))
+      db.query("INSERT INTO invoice_components (id, org_id, scope_id, component_kind, position, label, amount_minor, "
+               "due_on, eligibility_state, created_at) VALUES (?,?,?,?,?,?,?,?,?,?)")
+          .bind(newUuid(), p.orgId, p.scopeId, c.componentKind, c.position, c.label, c.amountMinor, c.dueOn,
+                c.eligibilityState, now)
+          .run();
   }
 }
 
@@ -522,7 +557,7 @@ CREATE TABLE invoice_components (
   created_at BIGINT NOT NULL
 );
 CREATE INDEX invoice_components_scope ON invoice_components(scope_id, position);
-)sql", nullptr},
+)sql", giveFixedFeesInvoicePlans},
   };
   return kMigrations;
 }
@@ -530,6 +565,7 @@ CREATE INDEX invoice_components_scope ON invoice_components(scope_id, position);
 }  // namespace
 
 void backfillCommercialScopes(sql::Connection& db) { giveClientProjectsScopes(db); }
+void backfillInvoicePlans(sql::Connection& db) { giveFixedFeesInvoicePlans(db); }
 
 int latestSchemaVersion() { return static_cast<int>(migrations().size()); }
 
