@@ -75,6 +75,7 @@ App::App(Store& store, AppConfig config) : store_(store), config_(std::move(conf
   addAllocationRoutes(routes_);
   addClientRoutes(routes_);
   addCommercialScopeRoutes(routes_);
+  addInvoicePlanRoutes(routes_);
   addPhaseRoutes(routes_);
   addDashboardRoutes(routes_);
   addMemberRoutes(routes_);

@@ -6,6 +6,7 @@
 #include "api/context.h"
 #include "api/serialize.h"
 #include "api/visibility.h"
+#include "storage/invoice_plans/plan_upkeep.h"
 #include "util/crypto.h"
 
 namespace velmora::api {
@@ -127,6 +128,7 @@ http::Response saveCommercialTerms(Ctx& ctx) {
     // The scope keeps its currency: the previous version's, else the project's own setting for the root.
     t.currency = current ? current->currency : (scope->phaseId ? std::nullopt : project->currencyOverride);
     tx.commercial().insertTerms(t);
+    syncInvoicePlan(tx, *scope, &t, ctx.now);
     const auto scopes = scopesJson(loadCommercialView(tx, *project, ctx.me().org.timezone), true);
     for (const auto& s : scopes)
       if (s["id"] == scope->id) reply = s;

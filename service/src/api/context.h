@@ -115,6 +115,7 @@ void addProjectRoutes(RouteTable& t);
 void addAllocationRoutes(RouteTable& t);
 void addClientRoutes(RouteTable& t);
 void addCommercialScopeRoutes(RouteTable& t);
+void addInvoicePlanRoutes(RouteTable& t);
 void addPhaseRoutes(RouteTable& t);
 void addDashboardRoutes(RouteTable& t);
 void addMemberRoutes(RouteTable& t);

@@ -24,6 +24,9 @@ const std::vector<FeatureRoute>& featureRoutes() {
       // Budget status also feeds the project dashboard, so it follows budgets
       // rather than the entry forms' warnings switch.
       {"GET", "/projects/:id/budget-status", "budgets"},
+      {"GET", "/projects/:id/invoice-plans", "invoices"},
+      {"PUT", "/clients/:clientId/commercial-scopes/:scopeId/invoice-plan", "invoices"},
+      {"PATCH", "/clients/:clientId/commercial-invoice-components/:componentId", "invoices"},
       {"GET", "/me/game-prefs", "companion_pet"},
       {"PUT", "/me/game-prefs", "companion_pet"},
       // Targets keep counting for progress and review while the switch is

@@ -11,6 +11,7 @@
 #include "api/project_create.h"
 #include "domain/manual_project.h"
 #include "storage/commercial/scope_upkeep.h"
+#include "storage/invoice_plans/plan_upkeep.h"
 #include "util/crypto.h"
 #include "util/fold.h"
 
@@ -135,6 +136,7 @@ http::Response patchProject(Ctx& ctx) {
     if (!sameBudget(before, *p)) requireFeature(tx, ctx.me(), "budgets");
     tx.projects().update(*p);
     followProjectPricing(tx.commercial(), tx.work(), *p, ctx.now);
+    syncProjectInvoicePlans(tx, *p, ctx.now);
     auto saved = tx.work().project(ctx.me().org.id, id);
     saved->viewerIsPm = sees.manages(id);
     reply = projectJson(*saved, sees.projectMoney(id));
@@ -338,6 +340,7 @@ Project createProject(Tx& tx, const Ctx& ctx, Project project, const ManualProje
       tx.commercial().saveBudget(b);
     }
   }
+  syncProjectInvoicePlans(tx, project, ctx.now);
   return *tx.work().project(org.id, project.id);
 }
 

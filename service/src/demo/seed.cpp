@@ -2,6 +2,7 @@
 
 #include "storage/commercial/scope_upkeep.h"
 #include "storage/work/starter_entry_types.h"
+#include "storage/invoice_plans/plan_upkeep.h"
 #include "util/crypto.h"
 
 namespace velmora {
@@ -180,8 +181,10 @@ bool seedDemoWorkspace(Store& store, Millis now) {
     // Client projects get their commercial scopes the way existing projects
     // did when scopes were introduced; the website's Build phase has a
     // delivery target.
-    for (const Project* p : {&website, &mobile})
+    for (const Project* p : {&website, &mobile}) {
       ensureProjectScopes(tx.commercial(), *p, tx.work().projectPhases(org.id, p->id), now);
+      syncProjectInvoicePlans(tx, *p, now);
+    }
     for (const auto& scope : tx.commercial().scopes(org.id, website.id))
       if (scope.phaseId == build.id) {
         InternalBudget b;

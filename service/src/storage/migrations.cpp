@@ -5,6 +5,7 @@
 
 #include "storage/commercial/scope_upkeep.h"
 #include "storage/commercial/sql_commercial_repo.h"
+#include "domain/invoice_plans.h"
 #include "util/crypto.h"
 #include "util/dates.h"
 
@@ -62,6 +63,40 @@ void giveClientProjectsScopes(sql::Connection& db) {
       while (q.step()) phases.push_back({q.text(0), q.text(1), q.text(2), q.integer(3)});
     }
     ensureProjectScopes(commercial, p, phases, now);
+  }
+}
+
+// Fixed fees priced before invoice plans existed get their default plan.
+// Reads and writes only the columns this version of the schema has; a
+// scope that already has components is left alone, so running it again
+// adds nothing.
+void giveFixedFeesInvoicePlans(sql::Connection& db) {
+  struct Priced {
+    std::string scopeId, orgId;
+    CommercialTerms terms;
+  };
+  std::vector<Priced> priced;
+  {
+    auto q = db.query("SELECT s.id, s.org_id, t.pricing_model, t.invoice_by, t.fixed_fee_minor FROM commercial_scopes s "
+                      "JOIN commercial_terms t ON t.scope_id = s.id WHERE t.version = "
+                      "(SELECT MAX(n.version) FROM commercial_terms n WHERE n.scope_id = s.id) AND NOT EXISTS "
+                      "(SELECT 1 FROM invoice_components c WHERE c.scope_id = s.id) ORDER BY s.id");
+    while (q.step()) {
+      Priced p;
+      p.scopeId = q.text(0); p.orgId = q.text(1); p.terms.pricingModel = q.text(2); p.terms.invoiceBy = q.text(3);
+      p.terms.fixedFeeMinor = q.optInt(4);
+      priced.push_back(std::move(p));
+    }
+  }
+  const Millis now = systemNowMillis();
+  for (const auto& p : priced) {
+    if (!ownsFixedFee(&p.terms)) continue;
+    for (const auto& c : defaultComponents(p.terms))
+      db.query("INSERT INTO invoice_components (id, org_id, scope_id, component_kind, position, label, amount_minor, "
+               "due_on, eligibility_state, created_at) VALUES (?,?,?,?,?,?,?,?,?,?)")
+          .bind(newUuid(), p.orgId, p.scopeId, c.componentKind, c.position, c.label, c.amountMinor, c.dueOn,
+                c.eligibilityState, now)
+          .run();
   }
 }
 
@@ -568,6 +603,22 @@ CREATE INDEX time_entries_uninvoiced
   WHERE billable = 1 AND invoice_id IS NULL AND is_running = 0;
 CREATE INDEX time_entries_project_changes ON time_entries(project_id, updated_at);
 )sql", nullptr},
+      // The parts of fixed-fee invoice plans; a scope's plan is its components.
+      {R"sql(
+CREATE TABLE invoice_components (
+  id TEXT PRIMARY KEY,
+  org_id TEXT NOT NULL REFERENCES orgs(id),
+  scope_id TEXT NOT NULL REFERENCES commercial_scopes(id),
+  component_kind TEXT NOT NULL,
+  position BIGINT NOT NULL,
+  label TEXT NOT NULL,
+  amount_minor BIGINT NOT NULL,
+  due_on TEXT,
+  eligibility_state TEXT NOT NULL,
+  created_at BIGINT NOT NULL
+);
+CREATE INDEX invoice_components_scope ON invoice_components(scope_id, position);
+)sql", giveFixedFeesInvoicePlans},
   };
   return kMigrations;
 }
@@ -575,6 +626,7 @@ CREATE INDEX time_entries_project_changes ON time_entries(project_id, updated_at
 }  // namespace
 
 void backfillCommercialScopes(sql::Connection& db) { giveClientProjectsScopes(db); }
+void backfillInvoicePlans(sql::Connection& db) { giveFixedFeesInvoicePlans(db); }
 
 int latestSchemaVersion() { return static_cast<int>(migrations().size()); }
 

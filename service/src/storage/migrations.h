@@ -11,4 +11,7 @@ int latestSchemaVersion();
 // client project without a root scope gets its scopes. Run once by migrate();
 // named here so its result can be checked on a database of any age.
 void backfillCommercialScopes(sql::Connection& db);
+// The same for the migration that introduced invoice plans: each fixed fee
+// without a plan gets its default one.
+void backfillInvoicePlans(sql::Connection& db);
 }  // namespace velmora

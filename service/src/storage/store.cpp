@@ -7,6 +7,7 @@
 #include "storage/clients/sql_client_repo.h"
 #include "storage/commercial/sql_commercial_repo.h"
 #include "storage/contacts/sql_contact_repo.h"
+#include "storage/invoice_plans/sql_invoice_plans_repo.h"
 #include "storage/cost_rates/sql_cost_rate_repo.h"
 #include "storage/favourites/sql_favourite_repo.h"
 #include "storage/jobs/sql_job_repo.h"
@@ -28,8 +29,8 @@ namespace velmora {
 struct Tx::Repos {
   explicit Repos(sql::Connection& db)
       : orgs(db), people(db), sessions(db), work(db), time(db), approvals(db), replies(db), favourites(db),
-        targets(db), jobs(db), clients(db), projects(db), allocations(db), commercial(db), costRates(db),
-        parameters(db), templates(db), contacts(db) {}
+        targets(db), jobs(db), clients(db), projects(db), allocations(db), commercial(db), invoicePlans(db),
+        costRates(db), parameters(db), templates(db), contacts(db) {}
   SqlOrgRepo orgs;
   SqlPeopleRepo people;
   SqlSessionRepo sessions;
@@ -44,6 +45,7 @@ struct Tx::Repos {
   SqlProjectRepo projects;
   SqlAllocationRepo allocations;
   SqlCommercialRepo commercial;
+  SqlInvoicePlanRepo invoicePlans;
   SqlCostRateRepo costRates;
   SqlParameterRepo parameters;
   SqlTemplateRepo templates;
@@ -68,6 +70,7 @@ ClientRepo& Tx::clients() { return repos_->clients; }
 ProjectRepo& Tx::projects() { return repos_->projects; }
 AllocationRepo& Tx::allocations() { return repos_->allocations; }
 CommercialRepo& Tx::commercial() { return repos_->commercial; }
+InvoicePlanRepo& Tx::invoicePlans() { return repos_->invoicePlans; }
 CostRateRepo& Tx::costRates() { return repos_->costRates; }
 ParameterRepo& Tx::parameters() { return repos_->parameters; }
 TemplateRepo& Tx::templates() { return repos_->templates; }

@@ -13,6 +13,7 @@
 #include "storage/clients/client_repo.h"
 #include "storage/commercial/commercial_repo.h"
 #include "storage/contacts/contact_repo.h"
+#include "storage/invoice_plans/invoice_plans_repo.h"
 #include "storage/cost_rates/cost_rate_repo.h"
 #include "storage/favourites/favourite_repo.h"
 #include "storage/jobs/job_repo.h"
@@ -50,6 +51,7 @@ class Tx {
   ProjectRepo& projects();
   AllocationRepo& allocations();
   CommercialRepo& commercial();
+  InvoicePlanRepo& invoicePlans();
 
   CostRateRepo& costRates();
   ParameterRepo& parameters();

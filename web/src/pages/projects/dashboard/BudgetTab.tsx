@@ -3,6 +3,7 @@ import { WARN_LABELS, serviceLineView, type BudgetLineView } from "../../../lib/
 import { hoursText } from "../../../lib/projects/hoursText";
 import { moneyText } from "../../../lib/projects/moneyText";
 import type { DashboardView } from "./dashboardContext";
+import { InvoicePlansCard } from "./InvoicePlansCard";
 import { PhaseBudgetsCard } from "./PhaseBudgetsCard";
 import { ProjectBudgetCard, projectBudgetKey } from "./ProjectBudgetCard";
 import { TableScroller } from "./TableScroller";
@@ -87,6 +88,7 @@ export function BudgetTab({ view }: { view: DashboardView }) {
       </section>
       {budgetsOn && <ProjectBudgetCard key={projectBudgetKey(view.project)} view={view} canEditPhaseBudgets={canEditPhaseBudgets} />}
       {canEditPhaseBudgets && <PhaseBudgetsCard view={view} />}
+      {view.enabled("invoices") && <InvoicePlansCard view={view} />}
       {budgetsOn && <BudgetStatusCard view={view} />}
     </div>
   );

@@ -60,6 +60,8 @@ function serve({ dashboard, project = {}, org = {}, off = ["companion_pet"], tas
     // The phases card on the work tab reads the catalog and the project's pricing scopes.
     http.get(`${API}/phases/catalog`, () => HttpResponse.json([{ id: "ph1", name: "Build", sortOrder: 0, archivedAt: null }])),
     http.get(`${API}/projects/:id/commercial-scopes`, () => HttpResponse.json([])),
+    // The budget tab's invoice plans card.
+    http.get(`${API}/projects/:id/invoice-plans`, () => HttpResponse.json([])),
     http.get(`${API}/tasks`, () =>
       HttpResponse.json([
         { id: "t1", name: "Design", archivedAt: null },
