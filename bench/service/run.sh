@@ -18,6 +18,13 @@
 # sampling the Service's private memory every 10 s; writes
 # bench/results/service-soak.json.
 #   bench/service/run.sh --soak [SECONDS]
+# The client portfolio instead: GET /clients/summary as an admin over 500
+# clients (each with a primary contact), 2 000 projects and 200 000 entries
+# (a tenth non-billable, a quarter invoiced), 16 keep-alive connections for
+# the duration; then the same with the entries doubled, to see the reply's
+# cost grow at most in step with them. ENGINES: sqlite (default), postgres
+# or both. Writes bench/results/service-clients-summary.json.
+#   bench/service/run.sh --clients-summary [ENGINES] [--duration SECONDS]
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -29,6 +36,7 @@ seeder="$build/service/velmora-bench-seed"
 . "$root/bench/lib/pss.sh"
 duration=30
 soak=""
+summary_engines=""
 connections=64
 entries=100000
 while [ $# -gt 0 ]; do
@@ -38,7 +46,11 @@ while [ $# -gt 0 ]; do
       soak=600
       if [[ "${2:-}" =~ ^[0-9]+$ ]]; then soak="$2"; shift; fi
       shift ;;
-    *) echo "usage: $0 [--duration SECONDS] | --soak [SECONDS]" >&2; exit 2 ;;
+    --clients-summary)
+      summary_engines=sqlite
+      if [[ "${2:-}" =~ ^(sqlite|postgres|both)$ ]]; then summary_engines="$2"; shift; fi
+      shift ;;
+    *) echo "usage: $0 [--duration SECONDS] | --soak [SECONDS] | --clients-summary [sqlite|postgres|both]" >&2; exit 2 ;;
   esac
 done
 
@@ -72,10 +84,12 @@ g++ -O2 -std=c++20 -o "$work/timer_pairs" "$here/timer_pairs.cpp" -lcpp-httplib 
 
 # ---- databases and Service processes
 
-# seed TARGET: fills an empty database; sets project and task (the timers' target).
+# seed TARGET [MORE SEEDER OPTIONS]: fills an empty database; sets project and
+# task (the timers' target).
 seed() {
-  local ids
-  ids="$("$seeder" --db "$1" --people "$connections" --entries "$entries")"
+  local ids target="$1"
+  shift
+  ids="$("$seeder" --db "$target" --people "$connections" --entries "$entries" "$@")"
   read -r project task <<<"$ids"
 }
 
@@ -169,10 +183,13 @@ to_ms() { # wrk latency such as 812.00us, 1.23ms, 2.01s
 wrk_pids=()
 wrk_start() {
   local name="$1" threads="$2" conns="$3" url="$4"
+  # A reply slower than wrk's 2 s default would count as an error and be
+  # left out of the percentiles; slow workloads set wrk_timeout.
+  local timeout=(${wrk_timeout:+--timeout "$wrk_timeout"})
   if [ -n "${5:-}" ]; then
-    wrk -t"$threads" -c"$conns" -d"${duration}s" --latency -H "$5" "$url" >"$work/$name.wrk" &
+    wrk -t"$threads" -c"$conns" -d"${duration}s" --latency "${timeout[@]}" -H "$5" "$url" >"$work/$name.wrk" &
   else
-    wrk -t"$threads" -c"$conns" -d"${duration}s" --latency "$url" >"$work/$name.wrk" &
+    wrk -t"$threads" -c"$conns" -d"${duration}s" --latency "${timeout[@]}" "$url" >"$work/$name.wrk" &
   fi
   wrk_pids+=($!)
 }
@@ -218,6 +235,14 @@ measure() {
   printf '%-14s %-12s %9s req/s  p50 %6s ms  p99 %6s ms  errors %s  CPU %6s us/request (Service %s + database %s)  load %s\n' \
     "$config" "$workload" "$r_rps" "$r_p50" "$r_p99" "$r_err" "$total" "$s_cpu" "$d_cpu" "$load"
 }
+
+# The measured runs as JSON list elements, one a line.
+runs_json() {
+  awk '{ printf "%s    {\"config\": \"%s\", \"workload\": \"%s\", \"rps\": %s, \"p50Ms\": %s, \"p99Ms\": %s, \"errors\": %s, \"cpuUsPerRequest\": %s, \"serviceCpuUs\": %s, \"databaseCpuUs\": %s, \"loadAverage\": \"%s %s %s\"}",
+         (NR > 1 ? ",\n" : ""), $1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12 } END { print "" }' "$work/results"
+}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
+judge() { awk "BEGIN { print ($1) ? \"met\" : \"not met\" }"; }
 
 # The week read: one wrk per Service process, the connections split evenly.
 # With two, throughput and requests add up, p50 is their mean and p99 the
@@ -276,6 +301,69 @@ if [ -n "$soak" ]; then
     echo "  ]"
     echo "}"
   } >"$root/bench/results/service-soak.json"
+  exit 0
+fi
+
+# ---- the client portfolio
+
+if [ -n "$summary_engines" ]; then
+  connections=16
+  wrk_timeout=60s
+  summary_clients=500
+  summary_projects=2000
+  summary_path="/api/clients/summary"
+  summary_read() {
+    wrk_start summary 2 "$connections" "$base$summary_path" "Authorization: Bearer $token"
+    wait_wrk
+    wrk_result summary
+  }
+  # summary_run CONFIG DB: seeds DB with $entries entries and measures.
+  summary_run() {
+    seed "$2" --clients "$summary_clients" --projects "$summary_projects"
+    start_services "$2" 1
+    token="$(access_token admin@demo.velmora.test)"
+    [ -n "$token" ] || { echo "bench: sign-in failed" >&2; exit 1; }
+    curl -fsS -H "Authorization: Bearer $token" "$base$summary_path" >"$work/summary-$1.json"
+    echo "bench: $1: $entries entries, a reply of $(wc -c <"$work/summary-$1.json") bytes; $connections connections, ${duration}s"
+    measure "$1" clients-summary summary_read
+    stop_services
+  }
+  configs=()
+  for engine in sqlite postgres; do
+    [ "$summary_engines" = both ] || [ "$summary_engines" = "$engine" ] || continue
+    for entries in 200000 400000; do
+      config="$engine-$((entries / 1000))k"
+      if [ "$engine" = sqlite ]; then
+        summary_run "$config" "$work/summary-$config.db"
+      else
+        start_postgres
+        summary_run "$config" "$pg_url"
+        stop_postgres
+      fi
+      configs+=("$config")
+    done
+  done
+  p50_of() { awk -v c="$1" '$1 == c { print $4 }' "$work/results"; }
+  echo "goals (load average now $(load_average)):"
+  goals=""
+  for engine in sqlite postgres; do
+    [ -n "${p99[$engine-200k.clients-summary]:-}" ] || continue
+    growth="$(ratio "$(p50_of "$engine-400k")" "$(p50_of "$engine-200k")")"
+    g1="$(judge "${p99[$engine-200k.clients-summary]} < 250")"
+    g2="$(judge "$growth <= 2")"
+    echo "  $engine: p99 < 250 ms with 200 000 entries: $g1 (${p99[$engine-200k.clients-summary]} ms); doubling the entries at most doubles p50: $g2 (${growth}x)"
+    goals="$goals${goals:+, }\"$engine\": {\"p99Under250Ms\": \"$g1\", \"p50GrowthOnDoubling\": $growth, \"atMostDoubles\": \"$g2\"}"
+  done
+  mkdir -p "$root/bench/results"
+  {
+    echo "{"
+    echo "  \"clients\": $summary_clients, \"projects\": $summary_projects, \"connections\": $connections, \"durationSeconds\": $duration,"
+    echo "  \"runs\": ["
+    runs_json
+    echo "  ],"
+    echo "  \"goals\": { $goals }"
+    echo "}"
+  } >"$root/bench/results/service-clients-summary.json"
   exit 0
 fi
 
@@ -359,8 +447,6 @@ done
 
 # ---- goals
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
-judge() { awk "BEGIN { print ($1) ? \"met\" : \"not met\" }"; }
 read_ratio="$(ratio "${rps[sqlite-1.week-read]}" "${rps[nginx.static]}")"
 echo
 echo "ratios to nginx (throughput; CPU per request, nginx ${cpu[nginx.static]} us):"
@@ -388,8 +474,7 @@ mkdir -p "$root/bench/results"
   echo "  \"entries\": $entries, \"connections\": $connections, \"durationSeconds\": $duration,"
   echo "  \"weekReply\": { \"entries\": $week_count, \"bytes\": $week_bytes },"
   echo "  \"runs\": ["
-  awk '{ printf "%s    {\"config\": \"%s\", \"workload\": \"%s\", \"rps\": %s, \"p50Ms\": %s, \"p99Ms\": %s, \"errors\": %s, \"cpuUsPerRequest\": %s, \"serviceCpuUs\": %s, \"databaseCpuUs\": %s, \"loadAverage\": \"%s %s %s\"}",
-         (NR > 1 ? ",\n" : ""), $1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12 } END { print "" }' "$work/results"
+  runs_json
   echo "  ],"
   echo "  \"goals\": { $goals }"
   echo "}"

@@ -83,6 +83,21 @@ TEST(DemoWorkspace, SeedsOnceWithPeopleWorkAndTwoWeeksOfTime) {
         if (isPm && p && p->clientId && !tx.work().phaseOnProject(projectId, launch)) attachable = true;
       }
       EXPECT_TRUE(attachable);
+      // Acme's primary billing contact approves on the website; a second
+      // contact has no access.
+      std::optional<Client> acme;
+      for (const auto& c : tx.clients().list(orgId, true))
+        if (c.name == "Acme Inc.") acme = c;
+      ASSERT_TRUE(acme);
+      const auto contacts = tx.contacts().ofClient(orgId, acme->id);
+      ASSERT_EQ(contacts.size(), 2u);
+      EXPECT_TRUE(contacts[0].isPrimary);
+      EXPECT_EQ(contacts[0].commercialRoles, std::vector<std::string>{"billing"});
+      ASSERT_EQ(contacts[0].grants.size(), 1u);
+      EXPECT_EQ(contacts[0].grants[0].projectName, "Website redesign");
+      EXPECT_EQ(contacts[0].grants[0].capabilities, std::vector<std::string>{"authorisation_approver"});
+      EXPECT_FALSE(contacts[1].isPrimary);
+      EXPECT_TRUE(contacts[1].grants.empty());
       // The People page has rates to show; the console has sign-up closed
       // and one secret it must mask.
       for (const auto& m : tx.people().members(orgId, "active")) {

@@ -73,7 +73,9 @@ CurrencyChoice chooseClientCurrency(const OptString& requested, const Org& org, 
     choice.problem = "Currency must be a three-letter code";
     return choice;
   }
-  if (currencyManagementOn && !contains(org.activeCurrencies, choice.currency))
+  // Management restricts clients to the active list; with no list there is
+  // nothing to restrict to.
+  if (currencyManagementOn && !org.activeCurrencies.empty() && !contains(org.activeCurrencies, choice.currency))
     choice.problem = "Currency must be one of the organisation's active currencies";
   return choice;
 }

@@ -50,8 +50,8 @@ bool isPlausibleEmail(std::string_view text);
 std::optional<std::string> clientNameProblem(const std::string& name);
 // The currency a client gets: `requested` (trimmed, upper-cased) or, when
 // none is given, the organisation default. Refused (the message) when it is
-// not three letters, or when currency management is on and it is not one
-// of the organisation's active currencies.
+// not three letters, or when currency management is on and the
+// organisation's active currencies, when it has any, do not include it.
 struct CurrencyChoice {
   std::string currency;
   std::optional<std::string> problem;
