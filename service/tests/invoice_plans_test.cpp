@@ -215,6 +215,26 @@ TEST_F(InvoicePlansTest, ReplacingKeepsUnchangedMilestonesAndRefusesStaleTermsAn
   EXPECT_EQ(planOf(phaseScope_)["components"], locked["components"]);
 }
 
+TEST_F(InvoicePlansTest, ProjectEditsKeepTheRootsPlanAndAFeeChangeKeepsItsInvoiceBy) {
+  const std::int64_t v1 = planOf(rootScope_)["termsVersion"];
+  auto saved = savePlan({{"expectedTermsVersion", v1}, {"invoiceBy", "milestones"},
+                         {"milestones", {milestone("Kick-off", 100000), milestone("Handover", 150000)}}},
+                        "", rootScope_);
+  ASSERT_EQ(saved.status, 200) << saved.raw.body;
+  const json plan = planOf(rootScope_);
+  ASSERT_EQ(call("PATCH", "/api/projects/" + project_, json{{"name", "Website 2"}, {"notes", "n"}}, admin_).status,
+            200);
+  EXPECT_EQ(planOf(rootScope_), plan);
+
+  // A new fee is new terms; the plan stays by milestones, one of the whole new fee.
+  ASSERT_EQ(call("PATCH", "/api/projects/" + project_, json{{"fee_minor", 300000}}, admin_).status, 200);
+  const json repriced = planOf(rootScope_);
+  EXPECT_EQ(repriced["invoiceBy"], "milestones");
+  EXPECT_EQ(repriced["fixedFeeMinor"], 300000);
+  ASSERT_EQ(repriced["components"].size(), 1u);
+  EXPECT_EQ(repriced["components"][0]["amountMinor"], 300000);
+}
+
 TEST_F(InvoicePlansTest, MarkingMovesAPlannedPartToReadyOnlyForItsClientsWriters) {
   const std::string component = planOf(phaseScope_)["components"][0]["id"];
   ASSERT_EQ(planOf(phaseScope_)["components"][0]["eligibilityState"], "pending");

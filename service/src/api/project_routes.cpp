@@ -72,6 +72,11 @@ bool sameBudget(const Project& a, const Project& b) {
          a.overBudgetPct == b.overBudgetPct;
 }
 
+bool sameProjectPricing(const Project& a, const Project& b) {
+  return a.clientId == b.clientId && a.type == b.type && a.billBy == b.billBy &&
+         a.hourlyRateMinor == b.hourlyRateMinor && a.feeMinor == b.feeMinor && a.currencyOverride == b.currencyOverride;
+}
+
 void checkDates(const Project& p) {
   if (p.startsOn && p.endsOn && *p.endsOn < *p.startsOn)
     throw invalidField("ends_on", "ends_on must not be before starts_on");
@@ -135,8 +140,12 @@ http::Response patchProject(Ctx& ctx) {
     applyProjectFields(body, *p, false);
     if (!sameBudget(before, *p)) requireFeature(tx, ctx.me(), "budgets");
     tx.projects().update(*p);
-    followProjectPricing(tx.commercial(), tx.work(), *p, ctx.now);
-    syncProjectInvoicePlans(tx, *p, ctx.now);
+    // Only a change of the project's own pricing moves its root terms: a
+    // rename must not put back pricing or a plan saved on the root since.
+    if (!sameProjectPricing(before, *p)) {
+      followProjectPricing(tx.commercial(), tx.work(), *p, ctx.now);
+      syncProjectInvoicePlans(tx, *p, ctx.now);
+    }
     auto saved = tx.work().project(ctx.me().org.id, id);
     saved->viewerIsPm = sees.manages(id);
     reply = projectJson(*saved, sees.projectMoney(id));

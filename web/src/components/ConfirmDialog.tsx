@@ -14,20 +14,15 @@ interface Props {
   onCancel: () => void;
 }
 
-const stayOpen = () => {};
-
 /**
  * Asks before an action; the safe choice (cancel) has the focus. While the
- * action runs the dialog cannot be dismissed: the request is already sent,
- * and a page closing its dialog when the answer lands would otherwise close
- * whichever dialog was opened after a cancel.
+ * action runs the dialog cannot be dismissed (see `Modal`'s `busy`).
  */
 export function ConfirmDialog({ title, body, confirmLabel = "Delete", cancelLabel = "Cancel", destructive = true, busy = false, onConfirm, onCancel }: Props) {
-  const cancel = busy ? stayOpen : onCancel;
   return (
-    <Modal title={title} description={body} role="alertdialog" onClose={cancel}>
+    <Modal title={title} description={body} role="alertdialog" onClose={onCancel} busy={busy}>
       <div className="dialog__actions">
-        <button type="button" className="button button--secondary" onClick={cancel} disabled={busy} data-autofocus>
+        <button type="button" className="button button--secondary" onClick={onCancel} disabled={busy} data-autofocus>
           {cancelLabel}
         </button>
         <button

@@ -10,11 +10,19 @@ interface Props extends DialogFocusOptions {
   description?: ReactNode;
   children?: ReactNode;
   className?: string;
+  /**
+   * While the dialog's action runs, Escape and the backdrop leave it open:
+   * the request is sent, and its answer closing the dialog later would
+   * close whichever one was opened after it.
+   */
+  busy?: boolean;
 }
 
+const stayOpen = () => {};
+
 /** The frame every modal dialog of the client draws itself in, over the whole page. */
-export function Modal({ title, onClose, role = "dialog", description, children, className, onEscape, leavesEscape }: Props) {
-  const { dialogRef, onBackdropClick } = useDialogFocus(onClose, { onEscape, leavesEscape });
+export function Modal({ title, onClose, role = "dialog", description, children, className, onEscape, leavesEscape, busy = false }: Props) {
+  const { dialogRef, onBackdropClick } = useDialogFocus(busy ? stayOpen : onClose, { onEscape, leavesEscape });
   const titleId = useId();
   const descriptionId = useId();
   return createPortal(

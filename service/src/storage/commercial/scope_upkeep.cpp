@@ -51,6 +51,9 @@ void followProjectPricing(CommercialRepo& commercial, WorkRepo& work, const Proj
   for (const auto& t : all)
     if (t.scopeId == root->id && (!latest || t.version > latest->version)) latest = &t;
   CommercialTerms next = rootTermsFor(p);
+  // How a root fee is invoiced is the plan's choice, not the project's.
+  if (latest && latest->pricingModel == "fixed_fee" && next.pricingModel == "fixed_fee")
+    next.invoiceBy = latest->invoiceBy;
   if (latest && samePricing(*latest, next)) return;
   next.id = newUuid();
   next.scopeId = root->id;

@@ -303,7 +303,7 @@ describe("New client", () => {
     }
   });
 
-  test("shows Creating… while busy, keeps the dialog on a refusal, and Escape closes without saving", async () => {
+  test("shows Creating… while busy and cannot be dismissed then, keeps the dialog on a refusal, and Escape closes without saving", async () => {
     signIn("t", { role: "admin" });
     serveOrg({ currencyManagementEnabled: true, activeCurrencies: ["AUD", "USD"], defaultCurrency: "GBP" });
     const { state } = serveSummaries([ACME]);
@@ -324,6 +324,10 @@ describe("New client", () => {
     const busy = await within(dialog).findByRole("button", { name: "Creating…" });
     expect(busy).toBeDisabled();
     await waitFor(() => expect(bodies).toEqual([{ name: "Acme Inc.", currency: "USD" }]));
+    // While the create runs the dialog stays: its answer must not close a later one.
+    expect(within(dialog).getByRole("button", { name: "Cancel" })).toBeDisabled();
+    await user.keyboard("{Escape}");
+    expect(screen.getByRole("dialog", { name: "New client" })).toBeInTheDocument();
     refuse();
     expect(await within(dialog).findByRole("alert")).toHaveTextContent("A client with this name exists");
     expect(within(dialog).getByRole("button", { name: "Create client" })).toBeEnabled();

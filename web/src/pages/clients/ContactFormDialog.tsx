@@ -87,7 +87,7 @@ export function ContactFormDialog({ clientId, contact, projects, administerAcces
   const editing = savedId !== undefined;
 
   return (
-    <Modal title={editing ? "Edit contact" : "New contact"} onClose={onClose} className="contact-dialog">
+    <Modal title={editing ? "Edit contact" : "New contact"} onClose={onClose} busy={busy} className="contact-dialog">
       <form className="client-form" onSubmit={(event) => void submit(event)} noValidate>
         <div className="client-form__grid">
           {TEXT_FIELDS.map(({ field, label, type, optional }, index) => (
@@ -182,7 +182,7 @@ export function ContactFormDialog({ clientId, contact, projects, administerAcces
           </p>
         )}
         <div className="dialog__actions">
-          <button type="button" className="button button--secondary" onClick={onClose}>
+          <button type="button" className="button button--secondary" onClick={onClose} disabled={busy}>
             Cancel
           </button>
           <button type="submit" className="button button--primary" disabled={busy}>

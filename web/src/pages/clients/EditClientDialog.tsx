@@ -47,7 +47,7 @@ export function EditClientDialog({ client, onSaved, onClose }: Props) {
   };
 
   return (
-    <Modal title="Edit client" onClose={onClose}>
+    <Modal title="Edit client" onClose={onClose} busy={busy}>
       <form className="client-form" onSubmit={(event) => void submit(event)} noValidate>
         <div className="field">
           <label className="field__label" htmlFor={nameId}>
@@ -75,7 +75,7 @@ export function EditClientDialog({ client, onSaved, onClose }: Props) {
           </p>
         )}
         <div className="dialog__actions">
-          <button type="button" className="button button--secondary" onClick={onClose}>
+          <button type="button" className="button button--secondary" onClick={onClose} disabled={busy}>
             Cancel
           </button>
           <button type="submit" className="button button--primary" disabled={busy}>

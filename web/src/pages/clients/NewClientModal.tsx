@@ -48,7 +48,7 @@ export function NewClientModal({ onClose, onCreated }: Props) {
   };
 
   return (
-    <Modal title="New client" onClose={onClose}>
+    <Modal title="New client" onClose={onClose} busy={saving}>
       <form onSubmit={(event) => void submit(event)} noValidate>
         <div className="field dialog__field">
           <label className="field__label" htmlFor={nameId}>
@@ -83,7 +83,7 @@ export function NewClientModal({ onClose, onCreated }: Props) {
           </div>
         )}
         <div className="dialog__actions">
-          <button type="button" className="button button--secondary" onClick={onClose}>
+          <button type="button" className="button button--secondary" onClick={onClose} disabled={saving}>
             Cancel
           </button>
           <button type="submit" className="button button--primary" disabled={saving}>

@@ -44,7 +44,7 @@ export function SaveAsTemplateDialog({ project, canShare, onClose, onSaved }: Pr
     <Modal
       title="Save project as template"
       description="Billing, budgets, phases and activity allocations will be included. Client, dates, people and project history will not be copied."
-      onClose={onClose}
+      onClose={onClose} busy={saving}
     >
       <form className="admin-form" onSubmit={(event) => void save(event)} noValidate>
         <TextField label="Template name" value={name} maxLength={255} onChange={setName} data-autofocus />
@@ -52,7 +52,7 @@ export function SaveAsTemplateDialog({ project, canShare, onClose, onSaved }: Pr
         <TemplateVisibilitySelect value={visibility} onChange={setVisibility} canShare={canShare} />
         {error && <Banner variant="danger">{error}</Banner>}
         <div className="dialog__actions">
-          <button type="button" className="button button--secondary" onClick={onClose}>
+          <button type="button" className="button button--secondary" onClick={onClose} disabled={saving}>
             Cancel
           </button>
           <button type="submit" className="button button--primary" disabled={saving}>
