@@ -26,7 +26,10 @@ export function InvoicePlansCard({ view }: { view: DashboardView }) {
     const request = ++latest.current;
     return listInvoicePlans(project.id).then(
       (plans) => request === latest.current && setLoaded({ kind: "ready", plans }),
-      (failure: unknown) => request === latest.current && setLoaded({ kind: "failed", message: failureText(failure, "Failed to load invoice plans") }),
+      // A failed reload keeps plans already shown (and any open editor) rather than wiping them.
+      (failure: unknown) =>
+        request === latest.current &&
+        setLoaded((current) => (current.kind === "ready" ? current : { kind: "failed", message: failureText(failure, "Failed to load invoice plans") })),
     );
   }, [project.id]);
 
@@ -87,9 +90,11 @@ export function InvoicePlansCard({ view }: { view: DashboardView }) {
             marking={marking}
             markError={markError?.scopeId === plan.scopeId ? markError.message : undefined}
             onEdit={() => setEditing(plan.scopeId)}
-            onCloseEditor={(saved) => {
-              setEditing(undefined);
-              if (saved) void load();
+            onCloseEditor={() => {
+              // A save answered after another plan's editor opened leaves that one open.
+              setEditing((current) => (current === plan.scopeId ? undefined : current));
+              // A stale-terms refusal is only mended by reading the plan again.
+              void load();
             }}
             onMark={(componentId) => void markAchieved(plan, componentId)}
             clientId={project.clientId}

@@ -167,7 +167,7 @@ export function ProjectPhasesCard({ view }: { view: DashboardView }) {
   };
 
   const saveRename = () => {
-    if (!renaming) return;
+    if (!renaming || busy) return;
     const name = renaming.draft.trim();
     if (!name) return;
     const id = renaming.id;
@@ -175,7 +175,8 @@ export function ProjectPhasesCard({ view }: { view: DashboardView }) {
       const renamed = await renameCatalogPhase(id, name);
       setPhases((current) => current?.map((p) => (p.id === id ? { ...p, name: renamed.name } : p)));
       setCatalog((current) => current.map((p) => (p.id === id ? { ...p, name: renamed.name } : p)));
-      closeRename();
+      // Another phase's editor may have opened meanwhile: it stays open.
+      if (editors.current.renaming?.id === id) closeRename();
     }, "Failed to rename phase");
   };
 
@@ -269,16 +270,19 @@ export function ProjectPhasesCard({ view }: { view: DashboardView }) {
       setPricingError(checked.message);
       return;
     }
+    const phaseId = pricing.phaseId;
+    const stillOpen = () => editors.current.pricing?.phaseId === phaseId;
     setPricingBusy(true);
     setPricingError(undefined);
     try {
       await saveCommercialTerms(project.clientId as string, checked.body);
       sentInstants.current.set(checked.body.scopeId, checked.body.effectiveFrom);
-      closePricing();
+      // Another phase's editor may have opened meanwhile: it stays open.
+      if (stillOpen()) closePricing();
       reloadScopes();
       void view.reload();
     } catch (failure) {
-      setPricingError(failureText(failure, "Failed to save phase pricing"));
+      if (stillOpen()) setPricingError(failureText(failure, "Failed to save phase pricing"));
     } finally {
       setPricingBusy(false);
     }
