@@ -119,10 +119,17 @@ TEST_F(ClientsTest, ClientsAreCreatedEditedArchivedAndReactivated) {
   EXPECT_EQ(listed["isActive"], false) << "archived clients stay listed, marked inactive";
   EXPECT_EQ(byId(call("GET", "/api/clients/summary", "", member_).body, made.body["id"], "clientId")["isActive"], false);
   EXPECT_EQ(byId(call("GET", "/api/clients", "", member_).body, acme_.id)["isActive"], true);
+  // No new project on an archived client, until it is reactivated.
+  const json project = {{"project",
+                         {{"client_id", made.body["id"]}, {"name", "Late"}, {"type", "tm"}, {"bill_by", "none"}}}};
+  auto refused = call("POST", "/api/projects/manual", project, admin_);
+  EXPECT_EQ(refused.status, 409) << refused.raw.body;
+  EXPECT_EQ(refused.body.value("code", ""), "CLIENT_ARCHIVED");
 
   auto back = call("PATCH", path, json{{"is_active", true}}, manager_);
   EXPECT_EQ(back.body["isActive"], true);
   EXPECT_EQ(back.body["name"], "Northwind") << "archiving changes nothing else";
+  EXPECT_EQ(call("POST", "/api/projects/manual", project, admin_).status, 201);
 }
 
 TEST_F(ClientsTest, CurrencyManagementLimitsClientsToTheActiveCurrencies) {

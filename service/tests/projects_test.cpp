@@ -360,5 +360,19 @@ TEST_F(ProjectsTest, WithBudgetsOffNoWriteSetsOrChangesABudgetAndOtherWritesStil
   EXPECT_EQ(call("PATCH", project, json{{"name", "Renamed"}}, admin_).status, 200);
 }
 
+TEST_F(ProjectsTest, PhasesMadeWithAProjectJoinTheCatalogueAfterItsLastPhase) {
+  const auto before = call("GET", "/api/phases/catalog", "", admin_).body;
+  ASSERT_FALSE(before.empty());
+  std::int64_t last = 0;
+  for (const auto& p : before) last = std::max(last, p["sortOrder"].get<std::int64_t>());
+  json body = validBody();
+  body["phases"] = {tmPhase("Zeta"), tmPhase("Omega")};
+  ASSERT_EQ(call("POST", "/api/projects/manual", body, admin_).status, 201);
+  std::map<std::string, std::int64_t> order;
+  for (const auto& p : call("GET", "/api/phases/catalog", "", admin_).body) order[p["name"]] = p["sortOrder"];
+  EXPECT_EQ(order["Zeta"], last + 1);
+  EXPECT_EQ(order["Omega"], last + 2);
+}
+
 }  // namespace
 }  // namespace velmora::testing

@@ -288,6 +288,7 @@ Project createProject(Tx& tx, const Ctx& ctx, Project project, const ManualProje
   if (draft.clientId) {
     const auto client = tx.clients().find(org.id, *draft.clientId);
     if (!client) throw notFound("Client");
+    if (!client->isActive()) throw conflict("CLIENT_ARCHIVED", "This client is archived; reactivate it to add projects");
     clientCurrency = client->currency;
   }
   const std::string currency = project.currencyOverride.value_or(clientCurrency);
@@ -297,7 +298,12 @@ Project createProject(Tx& tx, const Ctx& ctx, Project project, const ManualProje
   if (project.budgetBy != "none" || phaseBudgets) requireFeature(tx, ctx.me(), "budgets");
 
   std::set<std::string> catalog;
-  for (auto& ph : tx.work().catalogPhases(org.id, "active")) catalog.insert(std::move(ph.id));
+  // Phases made here join the catalogue after its last one.
+  std::int64_t nextCatalogOrder = 0;
+  for (auto& ph : tx.work().catalogPhases(org.id, "active")) {
+    nextCatalogOrder = std::max(nextCatalogOrder, ph.sortOrder + 1);
+    catalog.insert(std::move(ph.id));
+  }
   for (const auto& d : draft.phases)
     if (d.phaseId && !catalog.count(*d.phaseId)) throw notFound("Phase");
   if (draft.clientName) {
@@ -315,7 +321,7 @@ Project createProject(Tx& tx, const Ctx& ctx, Project project, const ManualProje
       phaseId = *d.phaseId;
     } else {
       phaseId = newUuid();
-      tx.work().insertPhase({phaseId, org.id, d.name, static_cast<std::int64_t>(i), std::nullopt});
+      tx.work().insertPhase({phaseId, org.id, d.name, nextCatalogOrder++, std::nullopt});
     }
     tx.work().attachPhase(project.id, phaseId, static_cast<std::int64_t>(i));
     attached.push_back({project.id, phaseId, d.name, static_cast<std::int64_t>(i)});

@@ -31,6 +31,7 @@ interface Props {
 export function ActiveActivityRow({ activity, entryTypes, phases, currency, onSaved, onFailure, onArchive }: Props) {
   const [pending, setPending] = useState<{ entryTypeId?: string; phaseIds?: string[] }>({});
   const latest = useRef<Record<Field, number>>({ entryType: 0, phases: 0 });
+  const recorded = useRef<Record<Field, number>>({ entryType: 0, phases: 0 });
   const [rate, setRate] = useState(() => rateFieldText(activity.defaultHourlyRateMinor));
   const [savingRate, setSavingRate] = useState(false);
 
@@ -51,7 +52,12 @@ export function ActiveActivityRow({ activity, entryTypes, phases, currency, onSa
       });
     try {
       const confirmed = await send();
-      onSaved(activity.id, confirmed);
+      // Answers may arrive out of order: only one newer than any recorded
+      // so far says what the Service holds.
+      if (ticket > recorded.current[field]) {
+        recorded.current[field] = ticket;
+        onSaved(activity.id, confirmed);
+      }
       if (ticket === latest.current[field]) clear();
     } catch (error) {
       if (ticket !== latest.current[field]) return;

@@ -287,6 +287,33 @@ describe("the activity table", () => {
     restored();
   });
 
+  test("answers that arrive out of order leave the row on the newest choice", async () => {
+    serve();
+    const releases: (() => void)[] = [];
+    server.use(
+      http.patch(`${API}/tasks/a-design`, async ({ request }) => {
+        const body = (await request.json()) as { entry_type_id: string };
+        await new Promise<void>((resolve) => releases.push(resolve));
+        return HttpResponse.json(task("a-design", "Design", body.entry_type_id === INTERNAL.id ? INTERNAL : BILLABLE, { isDefault: true }));
+      }),
+    );
+    const user = userEvent.setup();
+    renderPage();
+    const picker = await screen.findByRole("combobox", { name: "Entry type for Design" });
+    await user.selectOptions(picker, "Internal work");
+    await user.selectOptions(picker, "Billable work");
+    await waitFor(() => expect(releases).toHaveLength(2));
+    releases[1]!();
+    await waitFor(() => expect(within(row("Design")).getByText("Billable · Paid · Productive")).toBeInTheDocument());
+    releases[0]!();
+    // The older answer, now out of date, must not put its choice back. One
+    // turn of the event loop lets the page apply it (without the guard this
+    // check fails).
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    await waitFor(() => expect(picker).toHaveDisplayValue("Billable work"));
+    expect(within(row("Design")).getByText("Billable · Paid · Productive")).toBeInTheDocument();
+  });
+
   test.each(["-5", "abc"])("the rate %j is refused before any call", async (typed) => {
     const calls = serve();
     const user = userEvent.setup();

@@ -65,7 +65,7 @@ function Row({ summary, now }: { summary: ClientSummary; now: number }) {
         <MoneyList amounts={summary.sentUnpaidByCurrency} />
         {invoices && <span className="portfolio-table__detail">{invoices}</span>}
       </td>
-      <td>{formatDate(summary.lastActivityAt)}</td>
+      <td>{formatDate(summary.lastActivityAt ? new Date(summary.lastActivityAt) : null)}</td>
     </tr>
   );
 }

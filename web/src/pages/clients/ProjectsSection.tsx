@@ -53,7 +53,7 @@ function ProjectTable({ caption, projects, dashboard }: { caption: string; proje
                     )}
                   </div>
                 </td>
-                <td>{formatDate(project.latestActivityAt)}</td>
+                <td>{formatDate(project.latestActivityAt ? new Date(project.latestActivityAt) : null)}</td>
                 <td className="client-table__actions">
                   <Link to={projectPath(project.id)} className="button button--ghost" aria-label={`Open ${project.name}`}>
                     Open
