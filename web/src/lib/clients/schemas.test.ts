@@ -14,7 +14,6 @@ describe("clients reply shapes", () => {
       "attentionItems",
       "commercialScopes",
       "internalBudgets",
-      "invoiceableSources",
       "uninvoicedWork",
       "invoices",
       "commercialActivity",
@@ -23,6 +22,8 @@ describe("clients reply shapes", () => {
     ] as const) {
       expect(dashboard[key], key).toEqual([]);
     }
+    // Absent, not empty: an older aggregate is read from `uninvoicedWork` instead.
+    expect(dashboard.invoiceableSources).toBeUndefined();
   });
 
   it("keeps a partial capability set with the missing flags false", () => {
@@ -40,6 +41,18 @@ describe("clients reply shapes", () => {
       projectGrants: [],
     });
     expect(contactSchema.parse({ id: "k1", projectGrants: [{ projectId: "p1" }] }).projectGrants[0].capabilities).toEqual([]);
+  });
+
+  it("reads older request and scope fields alongside the newer ones", () => {
+    const dashboard = clientDashboardSchema.parse({
+      client,
+      commercialScopes: [{ id: "s1", pricingType: "tm", termsVersion: 2 }],
+      authorisationRequests: [{ id: "r1", status: "draft", evidence: ["https://example.com/a"], lines: [{ poolId: "p1" }] }],
+      invoiceableSources: { authoritative: true },
+    });
+    expect(dashboard.commercialScopes[0]).toMatchObject({ pricingType: "tm", termsVersion: 2 });
+    expect(dashboard.authorisationRequests[0]).toMatchObject({ evidence: ["https://example.com/a"], approvers: [] });
+    expect(dashboard.invoiceableSources?.items).toEqual([]);
   });
 
   it("rejects a contact without an id and a client without a name", () => {

@@ -87,15 +87,168 @@ export const attentionItemSchema = z.looseObject({
 });
 export type AttentionItem = z.infer<typeof attentionItemSchema>;
 
-/** Only what the projects section reads; the commercial sections read more. */
+const optionalBoolean = z.optional(z.nullable(z.boolean()));
+
+/**
+ * A commercial scope as the client aggregate sends it. Newer aggregates carry
+ * `effectiveTerms`; older ones the flat `termsVersion`, `pricingType`, … that
+ * `lib/clients/commercial` turns into the same effective terms.
+ */
 export const clientCommercialScopeSchema = z.looseObject({
   id: z.string(),
   projectId: optionalString,
+  phaseId: optionalString,
+  name: optionalString,
+  scopeKind: optionalString,
   setupState: optionalString,
+  effectiveTerms: z.optional(
+    z.nullable(
+      z.looseObject({
+        version: optionalNumber,
+        effectiveFrom: optionalString,
+        pricingModel: optionalString,
+        billBy: optionalString,
+        invoiceBy: optionalString,
+        fieldSources: z.optional(z.nullable(z.looseObject({ pricingModel: optionalString }))),
+      }),
+    ),
+  ),
+  termsVersion: optionalNumber,
+  effectiveFrom: optionalString,
+  pricingType: optionalString,
+  pricingSource: optionalString,
+  billBy: optionalString,
+  invoiceBy: optionalString,
+  estimatedHoursSeconds: optionalNumber,
+  actualHoursSeconds: optionalNumber,
 });
 export type ClientCommercialScope = z.infer<typeof clientCommercialScopeSchema>;
 
-const looseRecord = z.looseObject({});
+export const clientInternalBudgetSchema = z.looseObject({
+  id: z.string(),
+  scopeId: optionalString,
+  measure: optionalString,
+  amount: optionalNumber,
+  usedAmount: optionalNumber,
+  remainingAmount: optionalNumber,
+  currency: optionalString,
+  state: optionalString,
+});
+export type ClientInternalBudget = z.infer<typeof clientInternalBudgetSchema>;
+
+export const invoiceableItemSchema = z.looseObject({
+  id: optionalString,
+  projectId: optionalString,
+  projectName: optionalString,
+  scopeId: optionalString,
+  scopeName: optionalString,
+  label: optionalString,
+  componentKind: optionalString,
+  eligibilityState: optionalString,
+  hoursSeconds: optionalNumber,
+  amountMinor: optionalNumber,
+  currency: optionalString,
+  eligible: optionalBoolean,
+  blockingReason: optionalString,
+  missingRateCount: optionalNumber,
+  missingCurrencyCount: optionalNumber,
+  missingScopeCount: optionalNumber,
+  oldestDate: optionalString,
+});
+export type InvoiceableItem = z.infer<typeof invoiceableItemSchema>;
+
+export const invoiceableSourcesSchema = z.looseObject({
+  label: optionalString,
+  authoritative: optionalBoolean,
+  items: listOf(invoiceableItemSchema),
+});
+export type InvoiceableSources = z.infer<typeof invoiceableSourcesSchema>;
+
+/** The older per-project counterpart of the invoiceable sources. */
+export const uninvoicedWorkSchema = z.looseObject({
+  projectId: optionalString,
+  projectName: optionalString,
+  hoursSeconds: optionalNumber,
+  valueMinor: optionalNumber,
+  currency: optionalString,
+  missingRateEntryCount: optionalNumber,
+  missingCurrencyEntryCount: optionalNumber,
+  oldestEntryDate: optionalString,
+});
+export type UninvoicedWork = z.infer<typeof uninvoicedWorkSchema>;
+
+export const clientInvoiceSchema = z.looseObject({
+  id: z.string(),
+  invoiceNumber: optionalString,
+  status: optionalString,
+  periodStart: optionalString,
+  periodEnd: optionalString,
+  invoiceDate: optionalString,
+  dueDate: optionalString,
+  sentAt: optionalString,
+  projectNames: listOf(z.string()),
+  totalMinor: optionalNumber,
+  currency: optionalString,
+  inconsistentClientAttribution: optionalBoolean,
+});
+export type ClientInvoice = z.infer<typeof clientInvoiceSchema>;
+
+export const commercialEventSchema = z.looseObject({
+  id: z.string(),
+  summary: optionalString,
+  eventType: optionalString,
+  actorName: optionalString,
+  occurredAt: optionalString,
+});
+export type CommercialEvent = z.infer<typeof commercialEventSchema>;
+
+export const authorisationPoolSchema = z.looseObject({
+  id: z.string(),
+  projectId: optionalString,
+  scopeId: optionalString,
+  scopeName: optionalString,
+  topology: optionalString,
+  currency: optionalString,
+  currentLimitMinor: optionalNumber,
+  feesUsedMinor: optionalNumber,
+  remainingMinor: optionalNumber,
+});
+export type AuthorisationPool = z.infer<typeof authorisationPoolSchema>;
+
+export const authorisationLineSchema = z.looseObject({
+  id: optionalString,
+  poolId: optionalString,
+  scopeId: optionalString,
+  scopeName: optionalString,
+  currency: optionalString,
+  currentLimitMinor: optionalNumber,
+  requestedIncreaseMinor: optionalNumber,
+  proposedLimitMinor: optionalNumber,
+  feesUsedMinor: optionalNumber,
+  forecastMinor: optionalNumber,
+});
+export type AuthorisationLine = z.infer<typeof authorisationLineSchema>;
+
+export const authorisationRequestSchema = z.looseObject({
+  id: z.string(),
+  projectId: optionalString,
+  status: z.string(),
+  revisionNumber: optionalNumber,
+  supersedesRequestId: optionalString,
+  reason: optionalString,
+  message: optionalString,
+  purchaseOrderReference: optionalString,
+  evidenceUrls: z.optional(z.nullable(z.array(z.string()))),
+  /** Older data's name for `evidenceUrls`. */
+  evidence: z.optional(z.nullable(z.array(z.string()))),
+  expiresAt: optionalString,
+  approvers: listOf(z.looseObject({ id: optionalString, contactId: optionalString, name: optionalString })),
+  lines: listOf(authorisationLineSchema),
+  createdAt: optionalString,
+  sentAt: optionalString,
+  viewedAt: optionalString,
+});
+export type AuthorisationRequest = z.infer<typeof authorisationRequestSchema>;
 
 export const clientDashboardSchema = z.looseObject({
   client: clientSchema,
@@ -116,12 +269,13 @@ export const clientDashboardSchema = z.looseObject({
   projects: listOf(clientProjectSchema),
   attentionItems: listOf(attentionItemSchema),
   commercialScopes: listOf(clientCommercialScopeSchema),
-  internalBudgets: listOf(looseRecord),
-  invoiceableSources: listOf(looseRecord),
-  uninvoicedWork: listOf(looseRecord),
-  invoices: listOf(looseRecord),
-  commercialActivity: listOf(looseRecord),
-  authorisationPools: listOf(looseRecord),
-  authorisationRequests: listOf(looseRecord),
+  internalBudgets: listOf(clientInternalBudgetSchema),
+  /** Absent in older aggregates, which send `uninvoicedWork` instead. */
+  invoiceableSources: z.optional(z.nullable(invoiceableSourcesSchema)),
+  uninvoicedWork: listOf(uninvoicedWorkSchema),
+  invoices: listOf(clientInvoiceSchema),
+  commercialActivity: listOf(commercialEventSchema),
+  authorisationPools: listOf(authorisationPoolSchema),
+  authorisationRequests: listOf(authorisationRequestSchema),
 });
 export type ClientDashboard = z.infer<typeof clientDashboardSchema>;
