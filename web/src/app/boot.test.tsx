@@ -65,3 +65,26 @@ describe("boot inside the desktop host", () => {
     await expect(boot({ loadSurface: async () => ({ default: () => null }) })).rejects.toThrow("No #root element");
   });
 });
+
+describe("boot in a browser", () => {
+  function Page() {
+    return <h1>Page</h1>;
+  }
+
+  afterEach(() => window.history.replaceState(null, "", "/"));
+
+  it.each([
+    ["/day", 1],
+    ["/customer-authorisations/abc123", 0],
+    ["/customer-authorisations/abc123/", 0],
+    // Not the decision page itself: the ordinary start-up.
+    ["/customer-authorisations", 1],
+    ["/customer-authorisations/abc123/decision", 1],
+  ])("at %s tries to restore a session %i time(s) before the first render", async (path, restores) => {
+    window.history.replaceState(null, "", path);
+    const restoreSession = vi.fn(async () => false);
+    await act(() => boot({ loadSurface: async () => ({ default: Page }), restoreSession }));
+    expect(await screen.findByRole("heading", { name: "Page" })).toBeInTheDocument();
+    expect(restoreSession).toHaveBeenCalledTimes(restores);
+  });
+});

@@ -6,7 +6,8 @@ import { getSession } from "../lib/session/session";
 import { AppErrorBoundary } from "./AppErrorBoundary";
 import { installChunkLoadRecovery } from "./chunkRecovery";
 import { prepareServiceWorkers } from "./serviceWorkers";
-import { showStartupStatus, waitForSessionRestore } from "./startup";
+import { isSessionlessPath } from "./routes/sessionless";
+import { RESTORE_LIMIT_MS, showStartupStatus, waitForSessionRestore } from "./startup";
 import { startTagManager, tagManagerSettings } from "./tagManager";
 
 /** Tells the host's start-up watchdog that the client came up, once per mount of the application. */
@@ -23,6 +24,8 @@ function FrontendReady() {
 export interface BootOptions {
   /** Which surface's application to load; by default the one this page runs in. */
   loadSurface?: (inHost: boolean) => Promise<{ default: ComponentType }>;
+  /** Turns a refresh cookie or stored refresh token into a session; by default the session module's. */
+  restoreSession?: () => Promise<boolean>;
 }
 
 function loadSurfaceApp(inHost: boolean): Promise<{ default: ComponentType }> {
@@ -32,7 +35,7 @@ function loadSurfaceApp(inHost: boolean): Promise<{ default: ComponentType }> {
 }
 
 /** Starts the client in the order the host and the browser rely on. */
-export async function boot({ loadSurface = loadSurfaceApp }: BootOptions = {}): Promise<void> {
+export async function boot({ loadSurface = loadSurfaceApp, restoreSession }: BootOptions = {}): Promise<void> {
   const inHost = isDesktopHost();
   startTagManager(tagManagerSettings(), inHost);
   installChunkLoadRecovery();
@@ -46,9 +49,11 @@ export async function boot({ loadSurface = loadSurfaceApp }: BootOptions = {}): 
   // A failure is shown once the application renders, not reported early.
   surface.catch(() => undefined);
 
-  if (!getSession()) {
+  // A customer's decision link is used without an account: it starts at once.
+  const usesSession = inHost || !isSessionlessPath(window.location.pathname);
+  if (usesSession && !getSession()) {
     showStartupStatus(root);
-    await waitForSessionRestore();
+    await waitForSessionRestore(RESTORE_LIMIT_MS, restoreSession);
   }
 
   let App: ComponentType;

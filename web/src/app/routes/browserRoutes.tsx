@@ -11,6 +11,7 @@ import {
   ApprovalsPage,
   ClientsPage,
   ClientWorkspacePage,
+  CustomerAuthorisationPage,
   DayPage,
   LoginPage,
   MySettingsPage,
@@ -106,7 +107,8 @@ export function BrowserRoutes() {
   return (
     <Routes>
       <Route path="/login" element={<LazyPage page={LoginPage} />} />
-      <Route path="/customer-authorisations/:token" element={notYetAvailable("Customer authorisation")} />
+      {/* No guard: a customer decides from the link without an account. */}
+      <Route path="/customer-authorisations/:token" element={<LazyPage page={CustomerAuthorisationPage} />} />
       <Route path="/members" element={<RedirectKeepingQuery to="/people" />} />
       <Route path="/smartsheet" element={<RedirectKeepingQuery to="/settings/smartsheet" />} />
       <Route element={<SignedInTree />}>

@@ -20,3 +20,6 @@ export const PhasesSettingsPage = lazy(() => import("../../pages/phases/PhasesSe
 export const ActivitiesPage = lazy(() => import("../../pages/activities/ActivitiesPage"));
 export const TemplatesPage = lazy(() => import("../../pages/templates/TemplatesPage"));
 export const ClientWorkspacePage = lazy(() => import("../../pages/clients/ClientWorkspacePage"));
+// Opened by customers without an account: it imports nothing of the
+// session or the application frame, so it stays a small chunk of its own.
+export const CustomerAuthorisationPage = lazy(() => import("../../pages/customerAuthorisation/CustomerAuthorisationPage"));

@@ -81,6 +81,7 @@ describe("page titles", () => {
     ["/projects/p1/phases", undefined],
     ["/clients/c1", "Client"],
     ["/estimates/e1/proposal", "Proposal"],
+    ["/customer-authorisations/t1", "Customer authorisation"],
     ["/", undefined],
     ["/nowhere", undefined],
   ])("%s has the title %s", (path, title) => {

@@ -30,6 +30,7 @@ const PATTERN_TITLES: [RegExp, string][] = [
   [/^\/projects\/[^/]+(\/edit)?$/, "Project"],
   [/^\/clients\/[^/]+$/, "Client"],
   [/^\/estimates\/[^/]+\/proposal$/, "Proposal"],
+  [/^\/customer-authorisations\/[^/]+$/, "Customer authorisation"],
 ];
 
 /** The page title for a browser path, or undefined when the path has none. */
