@@ -1,17 +1,8 @@
-import { useEffect } from "react";
-import { BrowserRouter, useLocation } from "react-router";
-import { documentTitle } from "../lib/documentTitle";
+import { BrowserRouter } from "react-router";
 import { BrowserRoutes } from "./routes/browserRoutes";
-import { pageTitleForPath } from "./routes/titles";
+import { TitleSync } from "./TitleSync";
 
-/** Sets the window title on every path change; pages may refine it. */
-export function TitleSync() {
-  const { pathname } = useLocation();
-  useEffect(() => {
-    document.title = documentTitle(pageTitleForPath(pathname));
-  }, [pathname]);
-  return null;
-}
+export { TitleSync } from "./TitleSync";
 
 export default function BrowserApp() {
   return (

@@ -1,6 +1,6 @@
 import { screen } from "@testing-library/react";
 import { act } from "react";
-import { boot } from "./boot";
+import { boot, surfaceFor } from "./boot";
 import { clearSession } from "../lib/session/session";
 import { signIn } from "../test/fixtures";
 
@@ -86,5 +86,20 @@ describe("boot in a browser", () => {
     await act(() => boot({ loadSurface: async () => ({ default: Page }), restoreSession }));
     expect(await screen.findByRole("heading", { name: "Page" })).toBeInTheDocument();
     expect(restoreSession).toHaveBeenCalledTimes(restores);
+  });
+});
+
+describe("the application a page loads", () => {
+  it.each([
+    [true, "/customer-authorisations/abc", "desktop"],
+    [true, "/track", "desktop"],
+    [false, "/customer-authorisations/abc", "public"],
+    [false, "/customer-authorisations/abc/", "public"],
+    [false, "/customer-authorisations", "browser"],
+    [false, "/customer-authorisations/abc/decision", "browser"],
+    [false, "/day", "browser"],
+    [false, "/", "browser"],
+  ])("in the host %s, %s loads the %s application", (inHost, path, surface) => {
+    expect(surfaceFor(inHost, path)).toBe(surface);
   });
 });

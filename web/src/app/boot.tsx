@@ -28,10 +28,25 @@ export interface BootOptions {
   restoreSession?: () => Promise<boolean>;
 }
 
+export type Surface = "desktop" | "public" | "browser";
+
+/** Which application a page loads: the desktop's, a sessionless page's or the full browser one. */
+export function surfaceFor(inHost: boolean, pathname: string): Surface {
+  if (inHost) return "desktop";
+  return isSessionlessPath(pathname) ? "public" : "browser";
+}
+
 function loadSurfaceApp(inHost: boolean): Promise<{ default: ComponentType }> {
   // Each surface loads only its own routes: the desktop build never pays
-  // for the browser application.
-  return inHost ? import("./DesktopApp") : import("./BrowserApp");
+  // for the browser application, nor a customer's link for the signed-in one.
+  switch (surfaceFor(inHost, window.location.pathname)) {
+    case "desktop":
+      return import("./DesktopApp");
+    case "public":
+      return import("./PublicApp");
+    default:
+      return import("./BrowserApp");
+  }
 }
 
 /** Starts the client in the order the host and the browser rely on. */
@@ -50,8 +65,7 @@ export async function boot({ loadSurface = loadSurfaceApp, restoreSession }: Boo
   surface.catch(() => undefined);
 
   // A customer's decision link is used without an account: it starts at once.
-  const usesSession = inHost || !isSessionlessPath(window.location.pathname);
-  if (usesSession && !getSession()) {
+  if (surfaceFor(inHost, window.location.pathname) !== "public" && !getSession()) {
     showStartupStatus(root);
     await waitForSessionRestore(RESTORE_LIMIT_MS, restoreSession);
   }

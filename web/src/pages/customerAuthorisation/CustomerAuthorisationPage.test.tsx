@@ -2,8 +2,10 @@ import { render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { http, HttpResponse } from "msw";
 import { MemoryRouter, useLocation } from "react-router";
-import { TitleSync } from "../../app/BrowserApp";
+import type { ComponentType } from "react";
+import { PublicRoutes } from "../../app/PublicApp";
 import { BrowserRoutes } from "../../app/routes/browserRoutes";
+import { TitleSync } from "../../app/TitleSync";
 import { clearSession } from "../../lib/session/session";
 import { API, server, setupMswServer } from "../../test/msw";
 import { signIn } from "../../test/fixtures";
@@ -34,11 +36,11 @@ function WhereAmI() {
   return <output aria-label="Current location">{location.pathname}</output>;
 }
 
-function renderLink(token = TOKEN) {
+function renderLink(Routes: ComponentType = BrowserRoutes) {
   return render(
-    <MemoryRouter initialEntries={[`/customer-authorisations/${token}`]}>
+    <MemoryRouter initialEntries={[`/customer-authorisations/${TOKEN}`]}>
       <TitleSync />
-      <BrowserRoutes />
+      <Routes />
       <WhereAmI />
     </MemoryRouter>,
   );
@@ -50,7 +52,7 @@ interface Seen {
 }
 
 /** Serves the link; every request not listed fails the test (the MSW set-up refuses unhandled ones). */
-function serveLink({ read = () => HttpResponse.json(request) as Response, decide = () => HttpResponse.json({ ...request, status: "approved" }) as Response | Promise<Response> } = {}) {
+function serveLink({ read = () => HttpResponse.json(request) as Response | Promise<Response>, decide = () => HttpResponse.json({ ...request, status: "approved" }) as Response | Promise<Response> } = {}) {
   const reads: Seen[] = [];
   const decisions: Seen[] = [];
   server.use(
@@ -84,10 +86,18 @@ async function loaded() {
 }
 
 describe("the customer decision page", () => {
-  it("opens for a signed-out visitor without leading to sign-in, and shows the request", async () => {
-    serveLink();
-    renderLink();
+  // A link opened directly loads the page's own small application; the full
+  // one routes to the same page.
+  it.each([
+    ["the page's own application", PublicRoutes],
+    ["the browser application", BrowserRoutes],
+  ])("opens for a signed-out visitor in %s without leading to sign-in, and shows the request", async (_, routes) => {
+    let release!: () => void;
+    const held = new Promise<void>((resolve) => (release = resolve));
+    serveLink({ read: () => held.then(() => HttpResponse.json(request)) });
+    renderLink(routes);
     expect(await screen.findByText("Loading authorisation request…")).toBeInTheDocument();
+    release();
     await loaded();
 
     const card = screen.getByRole("main", { name: "Customer authorisation" });
