@@ -23,6 +23,7 @@ import { publicFailureText } from "../../lib/customerAuthorisation/publicRequest
 import "./customerAuthorisation.css";
 
 export const LOADING_TEXT = "Loading authorisation request…";
+const LINES_CAPTION = "Requested limit increases";
 
 type LoadState = { kind: "loading" } | { kind: "failed"; message: string } | { kind: "loaded"; request: PublicAuthorisationRequest };
 
@@ -45,9 +46,11 @@ function useAuthorisationRequest(token: string) {
 function LinesTable({ lines }: { lines: PublicAuthorisationRequest["lines"] }) {
   const named = lines.some((line) => line.scopeName?.trim());
   return (
-    <div className="customer-auth__table-scroller">
+    // On a phone the table scrolls sideways: the scroller takes the focus so
+    // a keyboard can scroll it too.
+    <div className="customer-auth__table-scroller" role="region" aria-label={LINES_CAPTION} tabIndex={0}>
       <table className="customer-auth__table">
-        <caption className="visually-hidden">Requested limit increases</caption>
+        <caption className="visually-hidden">{LINES_CAPTION}</caption>
         <thead>
           <tr>
             {named && <th scope="col">Scope</th>}
