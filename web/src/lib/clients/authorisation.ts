@@ -33,11 +33,6 @@ export function statusLabel(status: string): string {
   return status.replace("_", " ");
 }
 
-/** The requests section and its navigation entry exist when there is something to show or to prepare. */
-export function showsAuthorisations(dashboard: Pick<ClientDashboard, "authorisationRequests" | "capabilities">): boolean {
-  return dashboard.authorisationRequests.length > 0 || dashboard.capabilities.canPrepareAuthorisationRequest;
-}
-
 export function topologyLabel(topology: string | null | undefined): string {
   return topology === "shared_project" ? "Shared project envelope" : "Independent phase limit";
 }
