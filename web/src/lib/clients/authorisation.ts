@@ -239,8 +239,19 @@ export function requestBody(
   };
 }
 
-export function scopeName(scopeId: string | null | undefined, scopes: readonly ClientCommercialScope[], given?: string | null): string {
-  return given?.trim() || scopes.find((s) => s.id === scopeId)?.name?.trim() || "Scope";
+/** A line's or pool's own scope name, else the scope's, else a pool's of that scope, else "Scope". */
+export function scopeName(
+  scopeId: string | null | undefined,
+  given: string | null | undefined,
+  scopes: readonly ClientCommercialScope[],
+  pools: readonly AuthorisationPool[] = [],
+): string {
+  return (
+    given?.trim() ||
+    scopes.find((s) => s.id === scopeId)?.name?.trim() ||
+    pools.find((p) => scopeId && p.scopeId === scopeId)?.scopeName?.trim() ||
+    "Scope"
+  );
 }
 
 const money = (minor: number | null | undefined, currency: string | null | undefined) =>
@@ -284,7 +295,7 @@ export function previewOf(
       return [
         {
           poolId: pool.id,
-          scope: scopeName(pool.scopeId, scopes, pool.scopeName),
+          scope: scopeName(pool.scopeId, pool.scopeName, scopes),
           topology: topologyLabel(pool.topology),
           current: `Current ${money(current, pool.currency)}`,
           increase: `+ ${money(line.requestedIncreaseMinor, pool.currency)}`,

@@ -169,7 +169,7 @@ export function AuthorisationRequestDialog({ dashboard, revised, projectId, onSa
         ) : (
           pools.map((pool) => {
             const line = values.lines[pool.id] ?? NO_LINE;
-            const name = scopeName(pool.scopeId, dashboard.commercialScopes, pool.scopeName);
+            const name = scopeName(pool.scopeId, pool.scopeName, dashboard.commercialScopes);
             const currency = pool.currency ?? dashboard.client.currency;
             return (
               <div key={pool.id} className="authorisation-form__pool">

@@ -108,7 +108,7 @@ function RequestsTable({ caption, requests, dashboard, onAction }: TableProps) {
                 <td>
                   {request.lines.map((line, index) => (
                     <div key={line.id ?? `${line.poolId}-${index}`} className="authorisation-line">
-                      <div>{scopeName(line.scopeId, dashboard.commercialScopes, line.scopeName)}</div>
+                      <div>{scopeName(line.scopeId, line.scopeName, dashboard.commercialScopes, dashboard.authorisationPools)}</div>
                       <div className="client-table__muted">{lineText(line)}</div>
                     </div>
                   ))}
