@@ -23,7 +23,9 @@ import {
 import { createAuthorisationRequest, reviseAuthorisationRequest } from "../../lib/clients/authorisationApi";
 import type { AuthorisationRequest, ClientDashboard } from "../../lib/clients/schemas";
 import { newIdempotencyKey } from "../../lib/idempotency";
+import { ApiError } from "../../lib/api/client";
 import { failureText } from "../../lib/projects/failureText";
+import { keyOutlivesFailure } from "../../lib/templates/templateStart";
 import "./authorisations.css";
 
 export const SAVE_FAILED = "Failed to save authorisation request";
@@ -47,8 +49,9 @@ function initialValues(dashboard: ClientDashboard, revised: AuthorisationRequest
 
 /**
  * The request form with its customer preview. A retried save of the same
- * request reuses its idempotency key, so a save whose answer was lost is not
- * applied twice; any change to the request gets a fresh key.
+ * request after an unknown outcome reuses its idempotency key, so a save whose
+ * answer was lost is not applied twice; a changed request, or one after a
+ * plain refusal, gets a fresh key.
  */
 export function AuthorisationRequestDialog({ dashboard, revised, projectId, onSaved, onClose }: Props) {
   const [values, setValues] = useState(() => initialValues(dashboard, revised, projectId));
@@ -129,6 +132,8 @@ export function AuthorisationRequestDialog({ dashboard, revised, projectId, onSa
       await onSaved();
       onClose();
     } catch (failure) {
+      // A plain refusal created nothing: the corrected request gets its own key.
+      if (!keyOutlivesFailure(failure instanceof ApiError ? failure.status : undefined)) lastAttempt.current = undefined;
       setSaveError(failureText(failure, SAVE_FAILED));
       setBusy(false);
     }

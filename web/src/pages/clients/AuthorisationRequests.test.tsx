@@ -148,9 +148,12 @@ describe("the authorisation request form", () => {
     expect(within(await section()).getByText("Website redesign · revision 1")).toBeInTheDocument();
   });
 
-  it("keeps the form open with the Service's refusal, shows Saving… meanwhile, and retries with the same key", async () => {
+  it.each([
+    ["an unknown outcome (503) keeps", 503, true],
+    ["a plain refusal (400) replaces", 400, false],
+  ])("keeps the form open with the Service's message, shows Saving… on the retry; %s the idempotency key", async (_case, status, sameKey) => {
     const service = serveAuthorisations();
-    service.failAuthorisation.push(400);
+    service.failAuthorisation.push(status);
     renderWorkspace();
     const dialog = await openFormFromMenu();
     await userEvent.type(within(dialog).getByLabelText("Reason"), "More work");
@@ -167,7 +170,7 @@ describe("the authorisation request form", () => {
     release();
     await waitFor(() => expect(screen.queryByRole("dialog")).not.toBeInTheDocument());
     const [first, second] = service.writes().map((w) => (w.body as { idempotencyKey: string }).idempotencyKey);
-    expect(second).toBe(first);
+    expect(second === first).toBe(sameKey);
   });
 
   it("revises a request sent back with changes, starting from its values", async () => {
@@ -352,9 +355,12 @@ describe("the requests section", () => {
     ]);
   });
 
-  it("shows a refused action's message and keeps the request", async () => {
+  it.each([
+    ["an unknown outcome (503) keeps", 503, true],
+    ["a plain refusal (409) replaces", 409, false],
+  ])("shows a failed action's message and keeps the request; retrying after %s its key", async (_case, status, sameKey) => {
     const service = serveAuthorisations({ requests: [request("r-draft")] });
-    service.failAuthorisation.push(409);
+    service.failAuthorisation.push(status);
     renderWorkspace();
     const found = within(await section());
     await userEvent.click(found.getByRole("button", { name: "Create customer decision link" }));
@@ -363,5 +369,11 @@ describe("the requests section", () => {
     expect(screen.queryByRole("alertdialog")).not.toBeInTheDocument();
     expect(found.queryByText("Secure customer links (shown once)")).not.toBeInTheDocument();
     expect(rowOf("Website redesign · revision 1")).toHaveTextContent("draft");
+
+    await userEvent.click(found.getByRole("button", { name: "Create customer decision link" }));
+    await userEvent.click(screen.getByRole("button", { name: "Create secure links" }));
+    expect(await found.findByText("Secure customer links (shown once)")).toBeInTheDocument();
+    const [first, second] = service.writes().map((w) => (w.body as { idempotencyKey: string }).idempotencyKey);
+    expect(second === first).toBe(sameKey);
   });
 });

@@ -1,4 +1,4 @@
-import { useId, useState } from "react";
+import { useId, useRef, useState } from "react";
 import { Banner } from "../../components/Banner";
 import { ConfirmDialog } from "../../components/ConfirmDialog";
 import {
@@ -17,7 +17,9 @@ import { sendAuthorisationRequest, withdrawAuthorisationRequest, type DecisionLi
 import type { AuthorisationRequest, ClientDashboard } from "../../lib/clients/schemas";
 import { formatDate } from "../../lib/format/dates";
 import { newIdempotencyKey } from "../../lib/idempotency";
+import { ApiError } from "../../lib/api/client";
 import { failureText } from "../../lib/projects/failureText";
+import { keyOutlivesFailure } from "../../lib/templates/templateStart";
 import { SectionCard } from "./SectionCard";
 import "./authorisations.css";
 
@@ -33,7 +35,7 @@ interface Props {
 interface Pending {
   action: "send" | "withdraw";
   request: AuthorisationRequest;
-  /** One key per confirmation, so a double submit is applied once. */
+  /** One key per action on a request, kept for a retry after an unknown outcome. */
   key: string;
 }
 
@@ -151,6 +153,9 @@ export function AuthorisationRequestsSection({ dashboard, onNew, onRevise, onCha
   const [notice, setNotice] = useState<string | undefined>();
   const [links, setLinks] = useState<DecisionLink[] | undefined>();
   const historyId = useId();
+  // Keys of actions whose outcome is unknown (no answer, a 5xx): retrying
+  // one reuses its key, so the Service applies it once.
+  const unsettledKeys = useRef(new Map<string, string>());
   const { open, closed } = splitRequests(dashboard.authorisationRequests);
   const canPrepare = dashboard.capabilities.canPrepareAuthorisationRequest;
 
@@ -158,18 +163,22 @@ export function AuthorisationRequestsSection({ dashboard, onNew, onRevise, onCha
     setNotice(undefined);
     if (action === "revise") return onRevise(request);
     if (action === "send" && request.approvers.length === 0) return setNotice(MISSING_APPROVER_TO_SEND);
-    setPending({ action, request, key: newIdempotencyKey() });
+    setPending({ action, request, key: unsettledKeys.current.get(`${action}:${request.id}`) ?? newIdempotencyKey() });
   };
 
   const confirm = async () => {
     if (!pending) return;
     const { action, request, key } = pending;
+    const slot = `${action}:${request.id}`;
     setBusy(true);
     setError(undefined);
     try {
       if (action === "send") setLinks(await sendAuthorisationRequest(dashboard.client.id, request.id, key));
       else await withdrawAuthorisationRequest(dashboard.client.id, request.id, key);
+      unsettledKeys.current.delete(slot);
     } catch (failure) {
+      if (keyOutlivesFailure(failure instanceof ApiError ? failure.status : undefined)) unsettledKeys.current.set(slot, key);
+      else unsettledKeys.current.delete(slot);
       setError(failureText(failure, UPDATE_FAILED));
     } finally {
       setBusy(false);
