@@ -13,6 +13,8 @@ std::string usage() {
          "  --db PATH|URL        SQLite database file (default $XDG_DATA_HOME/velmora-time/service.db),\n"
          "                       or PostgreSQL: postgresql://USER@HOST:PORT/DB or a libpq key=value string\n"
          "  --web-root DIR       serve the built web client from DIR\n"
+         "  --web-origin URL     origin of the web client in links sent to customers\n"
+         "                       (default: http:// and the listen address)\n"
          "  --downloads DIR      serve /downloads/ from DIR (default: downloads beside the database)\n"
          "  --demo               seed a demo workspace into an empty database and start\n"
          "                       every sandbox not given with --sandbox, with demo accounts\n"
@@ -45,6 +47,24 @@ bool isLoopbackAddress(const std::string& host) {
   if (inet_pton(AF_INET6, host.c_str(), bytes) == 1)
     return std::all_of(bytes, bytes + 15, [](unsigned char b) { return b == 0; }) && bytes[15] == 1;
   return false;
+}
+
+std::string listenOrigin(const std::string& host, unsigned short port) {
+  const bool v6 = host.find(':') != std::string::npos;
+  return "http://" + (v6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
+}
+
+bool isWebOrigin(const std::string& text) {
+  std::string rest;
+  if (text.rfind("https://", 0) == 0) rest = text.substr(8);
+  else if (text.rfind("http://", 0) == 0) rest = text.substr(7);
+  else return false;
+  while (!rest.empty() && rest.back() == '/') rest.pop_back();
+  // Only a host and port: the links add their own path.
+  return !rest.empty() && std::all_of(rest.begin(), rest.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
+           c == ':' || c == '[' || c == ']';
+  });
 }
 
 namespace {
@@ -105,6 +125,15 @@ std::optional<ServiceOptions> parseOptions(const std::vector<std::string>& args,
       auto v = value();
       if (!v) return std::nullopt;
       o.webRoot = *v;
+    } else if (a == "--web-origin") {
+      auto v = value();
+      if (!v) return std::nullopt;
+      if (!isWebOrigin(*v)) {
+        error = "--web-origin expects http://HOST[:PORT] or https://HOST[:PORT]";
+        return std::nullopt;
+      }
+      o.webOrigin = *v;
+      while (o.webOrigin.back() == '/') o.webOrigin.pop_back();
     } else if (a == "--downloads") {
       auto v = value();
       if (!v) return std::nullopt;

@@ -20,6 +20,7 @@ struct ServiceOptions {
   unsigned short port = 8787;
   std::string dbPath;        // resolved default when empty
   std::string webRoot;
+  std::string webOrigin;  // empty: http:// and the listen address
   std::string downloadsDir;  // default: "downloads" beside the database
   bool demo = false;
   unsigned threads = 0;  // 0: chosen from the machine
@@ -42,5 +43,9 @@ std::string usage();
 // Sandboxes answer test controls without authentication, so they listen only
 // on this machine: 127.0.0.0/8 or ::1.
 bool isLoopbackAddress(const std::string& host);
+// "http://HOST:PORT" for a listen address (an IPv6 host in brackets).
+std::string listenOrigin(const std::string& host, unsigned short port);
+// http:// or https:// with a host and optional port, and no path.
+bool isWebOrigin(const std::string& text);
 
 }  // namespace velmora

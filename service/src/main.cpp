@@ -65,6 +65,7 @@ int main(int argc, char** argv) {
 
     api::AppConfig config;
     config.webRoot = options->webRoot;
+    if (!options->webOrigin.empty()) config.webOrigin->set(options->webOrigin);
     config.downloadsDir = options->downloadsDir.empty() ? (dataDir / "downloads").string() : options->downloadsDir;
     config.secureCookies = options->secureCookies;
     config.devSignIn = options->devSignIn;
@@ -102,6 +103,7 @@ int main(int argc, char** argv) {
     return server::runServer(
         serverOptions, [&](const http::Request& req) { return app.handle(req); },
         [&](unsigned short port) {
+          if (options->webOrigin.empty()) config.webOrigin->set(listenOrigin(options->host, port));
           std::cerr << "velmora-service: listening on http://" << options->host << ':' << port
                     << " (database " << (postgres ? "PostgreSQL" : dbTarget) << ")\n";
         });

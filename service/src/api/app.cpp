@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "domain/features.h"
+#include "http/loggable_path.h"
 #include "http/static_files.h"
 #include "util/crypto.h"
 
@@ -83,6 +84,7 @@ App::App(Store& store, AppConfig config) : store_(store), config_(std::move(conf
   addPlatformRoutes(routes_);
   addActivityRoutes(routes_);
   addTemplateRoutes(routes_);
+  addAuthorisationRoutes(routes_);
   // A misspelt row would leave its route open whatever the switch says.
   for (const auto& r : featureRoutes()) {
     if (!isKnownFeature(r.feature))
@@ -166,15 +168,15 @@ http::Response App::handleApi(const http::Request& req) {
       case sql::ErrorKind::Constraint:
         // A rule the handler did not check first (usually a concurrent
         // change): the request can be reconsidered, so it is not an internal error.
-        std::cerr << "conflict: " << req.method << ' ' << req.path << ": " << e.what() << '\n';
+        std::cerr << "conflict: " << req.method << ' ' << http::loggablePath(req.path) << ": " << e.what() << '\n';
         return errorReply(409, "CONFLICT", "This change conflicts with other saved data. Reload and try again.");
       case sql::ErrorKind::Other:
         break;
     }
-    std::cerr << "error: " << req.method << ' ' << req.path << ": " << e.what() << '\n';
+    std::cerr << "error: " << req.method << ' ' << http::loggablePath(req.path) << ": " << e.what() << '\n';
     return errorReply(500, "INTERNAL", "Internal error");
   } catch (const std::exception& e) {
-    std::cerr << "error: " << req.method << ' ' << req.path << ": " << e.what() << '\n';
+    std::cerr << "error: " << req.method << ' ' << http::loggablePath(req.path) << ": " << e.what() << '\n';
     return errorReply(500, "INTERNAL", "Internal error");
   }
 }

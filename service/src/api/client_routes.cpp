@@ -7,6 +7,7 @@
 // Another organisation's client or contact is answered as unknown (404).
 #include <algorithm>
 
+#include "api/authorisation_json.h"
 #include "api/context.h"
 #include "api/serialize.h"
 #include "api/visibility.h"
@@ -224,6 +225,7 @@ http::Response clientSummary(Ctx& ctx) {
   const bool showMoney = ctx.me().isManager();
   const auto& orgId = ctx.me().org.id;
   std::vector<PortfolioClient> figures;
+  AuthorisationSummary authorisations;
   ctx.store.read([&](Tx& tx) {
     PortfolioData d;
     d.clients = tx.clients().list(orgId, true);
@@ -233,6 +235,7 @@ http::Response clientSummary(Ctx& ctx) {
     for (const auto& [projectId, at] : tx.clients().lastEntryChanges(orgId, std::nullopt))
       tally.noteActivity(projectId, at);
     figures = tally.result();
+    authorisations = AuthorisationSummary::load(tx, orgId, ctx.now);
   });
   json list = json::array();
   for (const auto& f : figures) {
@@ -256,6 +259,7 @@ http::Response clientSummary(Ctx& ctx) {
       j["sentUnpaidByCurrency"] = json::array();
       j["sentUnpaidInvoiceCount"] = 0;
     }
+    authorisations.addTo(f.client.id, f.lastActivityAt, showMoney, j);
     list.push_back(std::move(j));
   }
   return jsonReply(200, list);
@@ -326,11 +330,11 @@ http::Response clientDashboard(Ctx& ctx) {
              {"contacts", std::move(contacts)},
              {"projects", std::move(projects)},
              {"attentionItems", json::array()}};
-    // Commercial terms, invoices and customer authorisations have no
-    // records here yet: their sections read as empty.
-    for (const char* key : {"commercialScopes", "internalBudgets", "invoiceableSources", "uninvoicedWork", "invoices",
-                            "commercialActivity", "authorisationPools", "authorisationRequests"})
+    // Commercial terms and invoices have no records here yet: their
+    // sections read as empty.
+    for (const char* key : {"commercialScopes", "internalBudgets", "invoiceableSources", "uninvoicedWork", "invoices"})
       reply[key] = json::array();
+    addAuthorisationMembers(tx, client, ctx.me(), ctx.now, reply);
   });
   return jsonReply(200, reply);
 }

@@ -7,6 +7,7 @@
 #include "api/serialize.h"
 #include "api/visibility.h"
 #include "storage/invoice_plans/plan_upkeep.h"
+#include "storage/authorisation/pool_upkeep.h"
 #include "util/crypto.h"
 
 namespace velmora::api {
@@ -129,6 +130,7 @@ http::Response saveCommercialTerms(Ctx& ctx) {
     t.currency = current ? current->currency : (scope->phaseId ? std::nullopt : project->currencyOverride);
     tx.commercial().insertTerms(t);
     syncInvoicePlan(tx, *scope, &t, ctx.now);
+    syncAuthorisationPools(tx, *project, ctx.now);
     const auto scopes = scopesJson(loadCommercialView(tx, *project, ctx.me().org.timezone), true);
     for (const auto& s : scopes)
       if (s["id"] == scope->id) reply = s;

@@ -13,6 +13,7 @@
 #include "api/caller_cache.h"
 #include "api/error.h"
 #include "api/feature_routes.h"
+#include "api/web_origin.h"
 #include "domain/records.h"
 #include "http/message.h"
 #include "http/router.h"
@@ -31,6 +32,8 @@ struct AppConfig {
   // Outside system name ("xero", ...) to the base URL of its sandbox, when
   // one was started: the clients of those systems talk to it instead.
   std::map<std::string, std::string> sandboxUrls;
+  // The origin of customers' decision links (shared with main, which sets it).
+  std::shared_ptr<WebOrigin> webOrigin = std::make_shared<WebOrigin>();
   std::function<Millis()> clock = systemNowMillis;
   Millis accessTokenTtl = 15 * 60 * 1000;
   Millis refreshTokenTtl = 30LL * 24 * 3600 * 1000;
@@ -123,5 +126,6 @@ void addOnboardingRoutes(RouteTable& t);
 void addPlatformRoutes(RouteTable& t);
 void addActivityRoutes(RouteTable& t);
 void addTemplateRoutes(RouteTable& t);
+void addAuthorisationRoutes(RouteTable& t);
 
 }  // namespace velmora::api

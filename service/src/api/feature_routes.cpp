@@ -18,6 +18,12 @@ const std::vector<FeatureRoute>& featureRoutes() {
       {"PATCH", "/clients/contacts/:contactId", "clients"},
       {"DELETE", "/clients/contacts/:contactId", "clients"},
       {"PATCH", "/clients/contacts/:contactId/commercial-access", "clients"},
+      // The customer's sessionless link routes check the same switch
+      // themselves, for the organisation the link belongs to.
+      {"POST", "/clients/:clientId/authorisation-requests", "clients"},
+      {"POST", "/clients/:clientId/authorisation-requests/:requestId/revisions", "clients"},
+      {"POST", "/clients/:clientId/authorisation-requests/:requestId/send", "clients"},
+      {"POST", "/clients/:clientId/authorisation-requests/:requestId/withdraw", "clients"},
       // Phase budgets are budgets; the scopes they belong to are read
       // whatever the switches say (a project without them has none).
       {"POST", "/clients/:clientId/internal-budgets", "budgets"},

@@ -12,6 +12,7 @@
 #include "domain/manual_project.h"
 #include "storage/commercial/scope_upkeep.h"
 #include "storage/invoice_plans/plan_upkeep.h"
+#include "storage/authorisation/pool_upkeep.h"
 #include "util/crypto.h"
 #include "util/fold.h"
 
@@ -145,6 +146,7 @@ http::Response patchProject(Ctx& ctx) {
     if (!sameProjectPricing(before, *p)) {
       followProjectPricing(tx.commercial(), tx.work(), *p, ctx.now);
       syncProjectInvoicePlans(tx, *p, ctx.now);
+      syncAuthorisationPools(tx, *p, ctx.now);
     }
     auto saved = tx.work().project(ctx.me().org.id, id);
     saved->viewerIsPm = sees.manages(id);
@@ -356,6 +358,7 @@ Project createProject(Tx& tx, const Ctx& ctx, Project project, const ManualProje
     }
   }
   syncProjectInvoicePlans(tx, project, ctx.now);
+  syncAuthorisationPools(tx, project, ctx.now);
   return *tx.work().project(org.id, project.id);
 }
 

@@ -3,6 +3,7 @@
 #include "storage/commercial/scope_upkeep.h"
 #include "storage/work/starter_entry_types.h"
 #include "storage/invoice_plans/plan_upkeep.h"
+#include "storage/authorisation/pool_upkeep.h"
 #include "util/crypto.h"
 
 namespace velmora {
@@ -184,6 +185,7 @@ bool seedDemoWorkspace(Store& store, Millis now) {
     for (const Project* p : {&website, &mobile}) {
       ensureProjectScopes(tx.commercial(), *p, tx.work().projectPhases(org.id, p->id), now);
       syncProjectInvoicePlans(tx, *p, now);
+      syncAuthorisationPools(tx, *p, now);
     }
     for (const auto& scope : tx.commercial().scopes(org.id, website.id))
       if (scope.phaseId == build.id) {

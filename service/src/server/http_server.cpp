@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "http/loggable_path.h"
 #include "util/dates.h"
 
 namespace velmora::server {
@@ -23,7 +24,7 @@ namespace {
 
 void logLine(const std::string& tag, const http::Request& req, int status, std::size_t bytes, double ms) {
   // The path is decoded outside input: no control characters reach the log.
-  std::string path = req.path.substr(0, 200);
+  std::string path = http::loggablePath(req.path).substr(0, 200);
   for (auto& c : path)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
   char line[1024];

@@ -100,6 +100,36 @@ void giveFixedFeesInvoicePlans(sql::Connection& db) {
   }
 }
 
+// T&M scopes priced before customer authorisation existed get their pool:
+// the root whose newest terms are T&M, and each phase whose own newest terms
+// are (a phase without terms of its own shares the root's). Limit 0, in the
+// project's currency. Reads only the columns this version of the schema
+// has; a scope that already has a pool is left alone.
+void giveTimeAndMaterialsScopesPools(sql::Connection& db) {
+  struct Scope {
+    std::string id, orgId, clientId, projectId, topology, currency;
+  };
+  std::vector<Scope> scopes;
+  {
+    auto q = db.query(
+        "SELECT s.id, s.org_id, p.client_id, p.id, s.phase_id, COALESCE(p.currency_override, c.currency, "
+        "o.default_currency) FROM commercial_scopes s JOIN projects p ON p.id = s.project_id "
+        "JOIN clients c ON c.id = p.client_id JOIN orgs o ON o.id = p.org_id "
+        "JOIN commercial_terms t ON t.scope_id = s.id WHERE t.pricing_model = 'time_and_materials' AND t.version = "
+        "(SELECT MAX(n.version) FROM commercial_terms n WHERE n.scope_id = s.id) AND NOT EXISTS "
+        "(SELECT 1 FROM authorisation_pools a WHERE a.scope_id = s.id) ORDER BY s.id");
+    while (q.step())
+      scopes.push_back({q.text(0), q.text(1), q.text(2), q.text(3),
+                        q.isNull(4) ? "shared_project" : "independent_phase", q.text(5)});
+  }
+  const Millis now = systemNowMillis();
+  for (const auto& s : scopes)
+    db.query("INSERT INTO authorisation_pools (id, org_id, client_id, project_id, scope_id, topology, currency, "
+             "current_limit_minor, created_at, updated_at) VALUES (?,?,?,?,?,?,?,0,?,?)")
+        .bind(newUuid(), s.orgId, s.clientId, s.projectId, s.id, s.topology, s.currency, now, now)
+        .run();
+}
+
 // Append only: a released migration is never edited (the first three were
 // rewritten once into the SQL both engines accept; a database that applied
 // their earlier text holds the same tables, columns and rules).
@@ -619,6 +649,98 @@ CREATE TABLE invoice_components (
 );
 CREATE INDEX invoice_components_scope ON invoice_components(scope_id, position);
 )sql", giveFixedFeesInvoicePlans},
+      // Customer authorisation: a fee limit per T&M scope (its pool), the
+      // requests proposing increases with their frozen lines and approvers,
+      // the decision links (only the token's SHA-256 is kept, never the
+      // token) and the client's commercial activity. A request is revised at
+      // most once. Contacts are not referenced with keys: approvers and
+      // links keep working history after a contact is deleted.
+      {R"sql(
+CREATE TABLE authorisation_pools (
+  id TEXT PRIMARY KEY,
+  org_id TEXT NOT NULL REFERENCES orgs(id),
+  client_id TEXT NOT NULL REFERENCES clients(id),
+  project_id TEXT NOT NULL REFERENCES projects(id),
+  scope_id TEXT NOT NULL UNIQUE REFERENCES commercial_scopes(id),
+  topology TEXT NOT NULL CHECK (topology IN ('shared_project','independent_phase')),
+  currency TEXT NOT NULL,
+  current_limit_minor BIGINT NOT NULL DEFAULT 0,
+  created_at BIGINT NOT NULL,
+  updated_at BIGINT NOT NULL
+);
+CREATE INDEX authorisation_pools_client ON authorisation_pools(org_id, client_id);
+CREATE INDEX authorisation_pools_project ON authorisation_pools(project_id);
+CREATE TABLE authorisation_requests (
+  id TEXT PRIMARY KEY,
+  org_id TEXT NOT NULL REFERENCES orgs(id),
+  client_id TEXT NOT NULL REFERENCES clients(id),
+  project_id TEXT NOT NULL REFERENCES projects(id),
+  status TEXT NOT NULL,
+  revision_number BIGINT NOT NULL,
+  supersedes_request_id TEXT REFERENCES authorisation_requests(id),
+  reason TEXT NOT NULL,
+  message TEXT,
+  purchase_order_reference TEXT,
+  evidence_urls TEXT NOT NULL DEFAULT '[]',
+  expires_at BIGINT,
+  created_by TEXT NOT NULL,
+  created_at BIGINT NOT NULL,
+  sent_at BIGINT,
+  viewed_at BIGINT,
+  decided_at BIGINT,
+  decision_reason TEXT,
+  send_key TEXT
+);
+CREATE INDEX authorisation_requests_client ON authorisation_requests(org_id, client_id, status);
+CREATE UNIQUE INDEX authorisation_requests_one_revision ON authorisation_requests(supersedes_request_id)
+  WHERE supersedes_request_id IS NOT NULL;
+CREATE TABLE authorisation_request_lines (
+  id TEXT PRIMARY KEY,
+  request_id TEXT NOT NULL REFERENCES authorisation_requests(id),
+  pool_id TEXT NOT NULL REFERENCES authorisation_pools(id),
+  scope_id TEXT NOT NULL,
+  currency TEXT NOT NULL,
+  current_limit_minor BIGINT NOT NULL,
+  fees_used_minor BIGINT NOT NULL,
+  requested_increase_minor BIGINT NOT NULL CHECK (requested_increase_minor > 0),
+  proposed_limit_minor BIGINT NOT NULL,
+  forecast_minor BIGINT,
+  position BIGINT NOT NULL,
+  UNIQUE (request_id, pool_id)
+);
+CREATE TABLE authorisation_request_approvers (
+  id TEXT PRIMARY KEY,
+  request_id TEXT NOT NULL REFERENCES authorisation_requests(id),
+  contact_id TEXT NOT NULL,
+  name TEXT NOT NULL,
+  email TEXT,
+  position BIGINT NOT NULL,
+  UNIQUE (request_id, contact_id)
+);
+CREATE TABLE authorisation_links (
+  id TEXT PRIMARY KEY,
+  org_id TEXT NOT NULL REFERENCES orgs(id),
+  request_id TEXT NOT NULL REFERENCES authorisation_requests(id),
+  approver_contact_id TEXT NOT NULL,
+  token_sha256 TEXT NOT NULL UNIQUE,
+  created_at BIGINT NOT NULL,
+  state TEXT NOT NULL CHECK (state IN ('active','used','void')),
+  closed_at BIGINT
+);
+CREATE INDEX authorisation_links_request ON authorisation_links(request_id);
+CREATE TABLE commercial_events (
+  id TEXT PRIMARY KEY,
+  org_id TEXT NOT NULL REFERENCES orgs(id),
+  client_id TEXT NOT NULL REFERENCES clients(id),
+  project_id TEXT,
+  request_id TEXT,
+  event_type TEXT NOT NULL,
+  summary TEXT NOT NULL,
+  actor_name TEXT,
+  occurred_at BIGINT NOT NULL
+);
+CREATE INDEX commercial_events_client ON commercial_events(org_id, client_id, occurred_at);
+)sql", giveTimeAndMaterialsScopesPools},
   };
   return kMigrations;
 }
@@ -627,6 +749,7 @@ CREATE INDEX invoice_components_scope ON invoice_components(scope_id, position);
 
 void backfillCommercialScopes(sql::Connection& db) { giveClientProjectsScopes(db); }
 void backfillInvoicePlans(sql::Connection& db) { giveFixedFeesInvoicePlans(db); }
+void backfillAuthorisationPools(sql::Connection& db) { giveTimeAndMaterialsScopesPools(db); }
 
 int latestSchemaVersion() { return static_cast<int>(migrations().size()); }
 

@@ -14,4 +14,6 @@ void backfillCommercialScopes(sql::Connection& db);
 // The same for the migration that introduced invoice plans: each fixed fee
 // without a plan gets its default one.
 void backfillInvoicePlans(sql::Connection& db);
+// The same for customer authorisation: each T&M scope without a pool gets one.
+void backfillAuthorisationPools(sql::Connection& db);
 }  // namespace velmora

@@ -4,6 +4,7 @@
 
 #include "storage/allocations/sql_allocation_repo.h"
 #include "storage/approvals/sql_approval_repo.h"
+#include "storage/authorisation/sql_authorisation_repo.h"
 #include "storage/clients/sql_client_repo.h"
 #include "storage/commercial/sql_commercial_repo.h"
 #include "storage/contacts/sql_contact_repo.h"
@@ -30,7 +31,7 @@ struct Tx::Repos {
   explicit Repos(sql::Connection& db)
       : orgs(db), people(db), sessions(db), work(db), time(db), approvals(db), replies(db), favourites(db),
         targets(db), jobs(db), clients(db), projects(db), allocations(db), commercial(db), invoicePlans(db),
-        costRates(db), parameters(db), templates(db), contacts(db) {}
+        costRates(db), parameters(db), templates(db), contacts(db), authorisation(db) {}
   SqlOrgRepo orgs;
   SqlPeopleRepo people;
   SqlSessionRepo sessions;
@@ -50,6 +51,7 @@ struct Tx::Repos {
   SqlParameterRepo parameters;
   SqlTemplateRepo templates;
   SqlContactRepo contacts;
+  SqlAuthorisationRepo authorisation;
 };
 
 Tx::Tx(sql::Connection& db) : repos_(std::make_unique<Repos>(db)) {}
@@ -75,6 +77,7 @@ CostRateRepo& Tx::costRates() { return repos_->costRates; }
 ParameterRepo& Tx::parameters() { return repos_->parameters; }
 TemplateRepo& Tx::templates() { return repos_->templates; }
 ContactRepo& Tx::contacts() { return repos_->contacts; }
+AuthorisationRepo& Tx::authorisation() { return repos_->authorisation; }
 
 Store::Store(std::unique_ptr<sql::Database> db) : db_(std::move(db)) { migrate(*db_); }
 Store::~Store() = default;

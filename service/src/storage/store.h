@@ -10,6 +10,7 @@
 
 #include "storage/allocations/allocation_repo.h"
 #include "storage/approvals/approval_repo.h"
+#include "storage/authorisation/authorisation_repo.h"
 #include "storage/clients/client_repo.h"
 #include "storage/commercial/commercial_repo.h"
 #include "storage/contacts/contact_repo.h"
@@ -52,6 +53,7 @@ class Tx {
   AllocationRepo& allocations();
   CommercialRepo& commercial();
   InvoicePlanRepo& invoicePlans();
+  AuthorisationRepo& authorisation();
 
   CostRateRepo& costRates();
   ParameterRepo& parameters();

@@ -10,6 +10,8 @@ interface Props {
   cancelLabel?: string;
   destructive?: boolean;
   busy?: boolean;
+  /** What the confirm button reads while busy. */
+  busyLabel?: string;
   onConfirm: () => void;
   onCancel: () => void;
 }
@@ -18,7 +20,7 @@ interface Props {
  * Asks before an action; the safe choice (cancel) has the focus. While the
  * action runs the dialog cannot be dismissed (see `Modal`'s `busy`).
  */
-export function ConfirmDialog({ title, body, confirmLabel = "Delete", cancelLabel = "Cancel", destructive = true, busy = false, onConfirm, onCancel }: Props) {
+export function ConfirmDialog({ title, body, confirmLabel = "Delete", cancelLabel = "Cancel", destructive = true, busy = false, busyLabel = WORKING_LABEL, onConfirm, onCancel }: Props) {
   return (
     <Modal title={title} description={body} role="alertdialog" onClose={onCancel} busy={busy}>
       <div className="dialog__actions">
@@ -31,7 +33,7 @@ export function ConfirmDialog({ title, body, confirmLabel = "Delete", cancelLabe
           onClick={onConfirm}
           disabled={busy}
         >
-          {busy ? WORKING_LABEL : confirmLabel}
+          {busy ? busyLabel : confirmLabel}
         </button>
       </div>
     </Modal>

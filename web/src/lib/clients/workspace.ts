@@ -2,7 +2,7 @@
 // the project groups and setup badges, the contacts' access lines and the
 // sections the page shows.
 import { contactDisplayName, spacedLabel } from "./contactForm";
-import type { ClientCommercialScope, ClientProject, Contact } from "./schemas";
+import type { ClientCommercialScope, ClientDashboard, ClientProject, Contact } from "./schemas";
 
 export interface HeaderPerson {
   name: string;
@@ -61,17 +61,29 @@ export function grantLines(contact: Contact, projects: readonly Pick<ClientProje
   });
 }
 
+/** The authorisation requests section exists when there is something to show or to prepare. */
+export function showsAuthorisations(dashboard: Pick<ClientDashboard, "authorisationRequests" | "capabilities">): boolean {
+  return dashboard.authorisationRequests.length > 0 || dashboard.capabilities.canPrepareAuthorisationRequest;
+}
+
 export interface WorkspaceSection {
   id: string;
   label: string;
+  /** Only when the page draws the section for this aggregate; always without. */
+  shownFor?: (dashboard: ClientDashboard) => boolean;
 }
 
 /**
  * The sections the page draws, in page order, for "Client sections". The
- * commercial, authorisation and billing sections join when the page draws them.
+ * commercial and billing sections join when the page draws them.
  */
 export const WORKSPACE_SECTIONS: readonly WorkspaceSection[] = [
   { id: "overview", label: "Overview" },
   { id: "projects", label: "Projects" },
+  { id: "authorisations", label: "Authorisations", shownFor: showsAuthorisations },
   { id: "contacts", label: "Contacts" },
 ];
+
+export function sectionsFor(dashboard: ClientDashboard): WorkspaceSection[] {
+  return WORKSPACE_SECTIONS.filter((section) => section.shownFor?.(dashboard) ?? true);
+}

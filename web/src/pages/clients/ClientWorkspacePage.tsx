@@ -6,10 +6,13 @@ import { PageBody } from "../../components/PageChrome";
 import { Skeleton } from "../../components/Skeleton";
 import { invalidateClientSummary } from "../../lib/api/clientSummary";
 import { updateClient } from "../../lib/clients/api";
-import type { Contact } from "../../lib/clients/schemas";
+import type { AuthorisationRequest, Contact } from "../../lib/clients/schemas";
+import { showsAuthorisations } from "../../lib/clients/workspace";
 import { useDocumentTitle } from "../../lib/documentTitle";
 import { failureText } from "../../lib/projects/failureText";
 import { AttentionList } from "./AttentionList";
+import { AuthorisationRequestDialog } from "./AuthorisationRequestDialog";
+import { AuthorisationRequestsSection } from "./AuthorisationRequestsSection";
 import { ContactFormDialog } from "./ContactFormDialog";
 import { ContactsSection } from "./ContactsSection";
 import { EditClientDialog } from "./EditClientDialog";
@@ -36,11 +39,14 @@ export default function ClientWorkspacePage() {
 }
 
 type ContactForm = { contact?: Contact } | undefined;
+/** The authorisation request form: for a project, or revising a request. */
+type RequestForm = { projectId?: string; revised?: AuthorisationRequest } | undefined;
 
 function ClientWorkspace({ id }: { id: string }) {
   const navigate = useNavigate();
   const { dashboard, loading, notFound, error, dismissError, reload } = useClientWorkspace(id);
   const [contactForm, setContactForm] = useState<ContactForm>();
+  const [requestForm, setRequestForm] = useState<RequestForm>();
   // Counts contact saves, so the contacts list reloads after an edit too.
   const [contactSaves, setContactSaves] = useState(0);
   const [editing, setEditing] = useState(false);
@@ -89,6 +95,7 @@ function ClientWorkspace({ id }: { id: string }) {
           onAddContact={() => setContactForm({})}
           onEdit={() => setEditing(true)}
           onChangeStatus={() => setConfirmStatus(true)}
+          onRequestAuthorisation={() => setRequestForm({})}
         />
         {loadBanner}
         {statusError && (
@@ -96,10 +103,18 @@ function ClientWorkspace({ id }: { id: string }) {
             {statusError}
           </Banner>
         )}
-        <SectionNavigation />
+        <SectionNavigation dashboard={own} />
         <AttentionList items={own.attentionItems} />
         <OverviewSection dashboard={own} />
-        <ProjectsSection dashboard={own} />
+        <ProjectsSection dashboard={own} onRequestAuthorisation={(projectId) => setRequestForm({ projectId })} />
+        {showsAuthorisations(own) && (
+          <AuthorisationRequestsSection
+            dashboard={own}
+            onNew={() => setRequestForm({})}
+            onRevise={(revised) => setRequestForm({ revised })}
+            onChanged={reload}
+          />
+        )}
         <ContactsSection
           refreshKey={`${own.contacts.length}:${contactSaves}`}
           dashboard={own}
@@ -120,6 +135,15 @@ function ClientWorkspace({ id }: { id: string }) {
             return reload();
           }}
           onClose={() => setContactForm(undefined)}
+        />
+      )}
+      {requestForm && (
+        <AuthorisationRequestDialog
+          dashboard={own}
+          projectId={requestForm.projectId}
+          revised={requestForm.revised}
+          onSaved={reload}
+          onClose={() => setRequestForm(undefined)}
         />
       )}
       {editing && (

@@ -2,12 +2,20 @@ import { useId, useState } from "react";
 import { Link } from "react-router";
 import type { ClientDashboard, ClientProject } from "../../lib/clients/schemas";
 import { formatDate } from "../../lib/format/dates";
+import { canRequestForProject } from "../../lib/clients/authorisation";
 import { projectDates, projectManagers, setupBadges, splitProjects } from "../../lib/clients/workspace";
 import { SectionCard } from "./SectionCard";
 
 const projectPath = (id: string) => `/projects/${encodeURIComponent(id)}`;
 
-function ProjectTable({ caption, projects, dashboard }: { caption: string; projects: readonly ClientProject[]; dashboard: ClientDashboard }) {
+interface TableProps {
+  caption: string;
+  projects: readonly ClientProject[];
+  dashboard: ClientDashboard;
+  onRequestAuthorisation: (projectId: string) => void;
+}
+
+function ProjectTable({ caption, projects, dashboard, onRequestAuthorisation }: TableProps) {
   if (projects.length === 0) return <p className="client-section__empty">No projects in this group.</p>;
   return (
     <div className="client-table__scroller">
@@ -58,6 +66,16 @@ function ProjectTable({ caption, projects, dashboard }: { caption: string; proje
                   <Link to={projectPath(project.id)} className="button button--ghost" aria-label={`Open ${project.name}`}>
                     Open
                   </Link>
+                  {canRequestForProject(dashboard, project) && (
+                    <button
+                      type="button"
+                      className="button button--ghost"
+                      aria-label={`Request authorisation for ${project.name}`}
+                      onClick={() => onRequestAuthorisation(project.id)}
+                    >
+                      Request authorisation
+                    </button>
+                  )}
                 </td>
               </tr>
             );
@@ -68,7 +86,13 @@ function ProjectTable({ caption, projects, dashboard }: { caption: string; proje
   );
 }
 
-export function ProjectsSection({ dashboard }: { dashboard: ClientDashboard }) {
+interface Props {
+  dashboard: ClientDashboard;
+  /** Opens the authorisation request form for that project. */
+  onRequestAuthorisation: (projectId: string) => void;
+}
+
+export function ProjectsSection({ dashboard, onRequestAuthorisation }: Props) {
   const [showArchived, setShowArchived] = useState(false);
   const archivedId = useId();
   const { active, archived } = splitProjects(dashboard.projects);
@@ -85,7 +109,7 @@ export function ProjectsSection({ dashboard }: { dashboard: ClientDashboard }) {
       actions={newProject}
     >
       <h3 className="client-section__subtitle">Active {active.length}</h3>
-      <ProjectTable caption="Active projects" projects={active} dashboard={dashboard} />
+      <ProjectTable caption="Active projects" projects={active} dashboard={dashboard} onRequestAuthorisation={onRequestAuthorisation} />
       <div>
         <button
           type="button"
@@ -98,7 +122,7 @@ export function ProjectsSection({ dashboard }: { dashboard: ClientDashboard }) {
         </button>
       </div>
       <div id={archivedId} hidden={!showArchived}>
-        {showArchived && <ProjectTable caption="Archived projects" projects={archived} dashboard={dashboard} />}
+        {showArchived && <ProjectTable caption="Archived projects" projects={archived} dashboard={dashboard} onRequestAuthorisation={onRequestAuthorisation} />}
       </div>
     </SectionCard>
   );

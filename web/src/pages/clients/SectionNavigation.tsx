@@ -1,4 +1,5 @@
-import { WORKSPACE_SECTIONS } from "../../lib/clients/workspace";
+import type { ClientDashboard } from "../../lib/clients/schemas";
+import { sectionsFor } from "../../lib/clients/workspace";
 import { sectionAnchor } from "./SectionCard";
 
 function jumpTo(id: string) {
@@ -8,11 +9,11 @@ function jumpTo(id: string) {
   document.getElementById(`${sectionAnchor(id)}-title`)?.focus({ preventScroll: true });
 }
 
-export function SectionNavigation() {
+export function SectionNavigation({ dashboard }: { dashboard: ClientDashboard }) {
   return (
     <nav className="client-sections" aria-label="Client sections">
       <ul className="client-sections__list">
-        {WORKSPACE_SECTIONS.map((section) => (
+        {sectionsFor(dashboard).map((section) => (
           <li key={section.id}>
             <a
               className="client-sections__link"

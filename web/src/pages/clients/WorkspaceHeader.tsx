@@ -11,13 +11,14 @@ interface Props {
   onAddContact: () => void;
   onEdit: () => void;
   onChangeStatus: () => void;
+  onRequestAuthorisation: () => void;
 }
 
 function PersonName({ person }: { person: HeaderPerson }) {
   return person.email ? <a href={`mailto:${person.email}`}>{person.name}</a> : <>{person.name}</>;
 }
 
-export function WorkspaceHeader({ dashboard, statusBusy, onBack, onAddContact, onEdit, onChangeStatus }: Props) {
+export function WorkspaceHeader({ dashboard, statusBusy, onBack, onAddContact, onEdit, onChangeStatus, onRequestAuthorisation }: Props) {
   const { client, capabilities } = dashboard;
   const people = headerPeople(dashboard.contacts);
   const clientQuery = `clientId=${encodeURIComponent(client.id)}`;
@@ -25,6 +26,9 @@ export function WorkspaceHeader({ dashboard, statusBusy, onBack, onAddContact, o
   const actions: MenuAction[] = [
     { key: "project", label: "New project", to: `/projects?${clientQuery}` },
     ...(capabilities.canCreateInvoice ? [{ key: "invoice", label: "Create invoice proposal", to: `/invoices?${clientQuery}` }] : []),
+    ...(capabilities.canPrepareAuthorisationRequest
+      ? [{ key: "authorisation", label: "Request additional authorisation", onSelect: onRequestAuthorisation }]
+      : []),
     { key: "edit", label: "Edit client", onSelect: onEdit },
     {
       key: "status",

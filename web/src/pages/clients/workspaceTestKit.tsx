@@ -40,9 +40,31 @@ export interface FakeService {
   contacts: StoredContact[];
   /** Replies to the next access calls with this status, one per call. */
   failAccess: number[];
+  projects: Record<string, unknown>[];
+  authorisationPools: Record<string, unknown>[];
+  authorisationRequests: StoredRequest[];
+  /** Replies to the next authorisation request writes with this status, one per call. */
+  failAuthorisation: number[];
+  /** How many times the aggregate was read. */
+  loads: () => number;
 }
 
-export function serveWorkspace({ capabilities = MANAGER, isActive = true } = {}): FakeService {
+export interface StoredRequest {
+  id: string;
+  projectId: string;
+  status: string;
+  revisionNumber?: number;
+  approvers: { id: string; contactId: string; name: string }[];
+  lines: Record<string, unknown>[];
+  [key: string]: unknown;
+}
+
+interface ServeOptions {
+  capabilities?: Partial<ClientCapabilities>;
+  isActive?: boolean;
+}
+
+export function serveWorkspace({ capabilities = MANAGER, isActive = true }: ServeOptions = {}): FakeService {
   resetOrgSettingsCache();
   let nextId = 1;
   const client = { id: CLIENT_ID, name: "Acme Inc.", currency: "AUD", isActive };
@@ -62,6 +84,14 @@ export function serveWorkspace({ capabilities = MANAGER, isActive = true } = {})
       },
     ],
     failAccess: [],
+    projects: [
+      { id: "p-web", name: "Website redesign", code: "WEB", isActive: true, canSeeFinancials: true, managers: [{ name: "Bea Quinn" }] },
+      { id: "p-old", name: "Old site", isActive: false, archivedAt: "2025-01-01T00:00:00.000Z", managers: [] },
+    ],
+    authorisationPools: [],
+    authorisationRequests: [],
+    failAuthorisation: [],
+    loads: () => service.sent.filter((s) => s.method === "GET" && s.path.endsWith("/dashboard")).length,
   };
   const record = async (request: Request) => {
     const text = request.method === "GET" || request.method === "DELETE" ? "" : await request.text();
@@ -79,11 +109,10 @@ export function serveWorkspace({ capabilities = MANAGER, isActive = true } = {})
         capabilities,
         summary: { activeProjectCount: 1, sentUnpaidInvoiceCount: 0 },
         contacts: service.contacts,
-        projects: [
-          { id: "p-web", name: "Website redesign", code: "WEB", isActive: true, managers: [{ name: "Bea Quinn" }] },
-          { id: "p-old", name: "Old site", isActive: false, archivedAt: "2025-01-01T00:00:00.000Z", managers: [] },
-        ],
+        projects: service.projects,
         attentionItems: [],
+        authorisationPools: service.authorisationPools,
+        authorisationRequests: service.authorisationRequests,
       });
     }),
     http.get(`${API}/clients/:id/contacts`, async ({ request }) => {
@@ -118,6 +147,41 @@ export function serveWorkspace({ capabilities = MANAGER, isActive = true } = {})
       service.contacts = service.contacts.filter((c) => c.id !== params.contactId);
       return new HttpResponse(null, { status: 204 });
     }),
+    http.post(`${API}/clients/:id/authorisation-requests`, async ({ request }) => {
+      const body = await record(request);
+      const status = service.failAuthorisation.shift();
+      if (status) return HttpResponse.json({ error: "Approver grant is not in force" }, { status });
+      service.authorisationRequests.push(storedRequest(`r-new-${nextId++}`, body, 1));
+      return HttpResponse.json({ id: `r-new-${nextId}` }, { status: 201 });
+    }),
+    http.post(`${API}/clients/:id/authorisation-requests/:requestId/revisions`, async ({ request, params }) => {
+      const body = await record(request);
+      const revised = service.authorisationRequests.find((r) => r.id === params.requestId);
+      if (!revised) return HttpResponse.json({ error: "Request not found" }, { status: 404 });
+      revised.status = "superseded";
+      service.authorisationRequests.push({ ...storedRequest(`r-new-${nextId++}`, body, (revised.revisionNumber ?? 1) + 1), supersedesRequestId: revised.id });
+      return HttpResponse.json({}, { status: 201 });
+    }),
+    http.post(`${API}/clients/:id/authorisation-requests/:requestId/:action`, async ({ request, params }) => {
+      await record(request);
+      const status = service.failAuthorisation.shift();
+      if (status) return HttpResponse.json({ error: "Request is no longer a draft" }, { status });
+      const stored = service.authorisationRequests.find((r) => r.id === params.requestId);
+      if (!stored) return HttpResponse.json({ error: "Request not found" }, { status: 404 });
+      if (params.action === "withdraw") {
+        stored.status = "withdrawn";
+        return HttpResponse.json({});
+      }
+      stored.status = "sent";
+      stored.sentAt = "2026-03-02T01:00:00.000Z";
+      const decisionLinks = stored.approvers.map((approver, index) => ({
+        identityId: approver.id,
+        name: approver.name,
+        email: index === 0 ? `${approver.contactId}@acme.test` : null,
+        url: `https://velmora.test/customer-authorisations/token-${approver.contactId}`,
+      }));
+      return HttpResponse.json({ decisionLinks });
+    }),
     http.patch(`${API}/clients/:id`, async ({ request }) => {
       const body = await record(request);
       Object.assign(client, "is_active" in body ? { isActive: body.is_active } : body);
@@ -125,6 +189,22 @@ export function serveWorkspace({ capabilities = MANAGER, isActive = true } = {})
     }),
   );
   return service;
+}
+
+/** A request as the aggregate lists it, made from a create or revise body. */
+function storedRequest(id: string, body: Record<string, unknown>, revisionNumber: number): StoredRequest {
+  const lines = body.lines as { poolId: string; requestedIncreaseMinor: number; forecastMinor: number | null }[];
+  return {
+    id,
+    projectId: body.projectId as string,
+    status: "draft",
+    revisionNumber,
+    reason: body.reason,
+    message: body.message,
+    approvers: (body.approverContactIds as string[]).map((contactId) => ({ id: `ap-${contactId}`, contactId, name: contactId })),
+    lines: lines.map((line) => ({ ...line, id: `l-${line.poolId}`, currency: "AUD" })),
+    createdAt: "2026-03-01T01:00:00.000Z",
+  };
 }
 
 export function renderWorkspace(path = `/clients/${CLIENT_ID}`) {
