@@ -165,6 +165,7 @@ test("a manager's request for 2,500.00 is approved by the customer through the s
   await expect(view.getByRole("button", { name: "Approve" })).toHaveCount(0);
 
   // The page is the small sessionless application: no signed-in chunk, no session call.
+  expect(scripts.some((s) => /\/PublicApp-/.test(s)), `scripts loaded: ${scripts.join(", ")}`).toBe(true);
   expect(scripts.filter((s) => /\/(BrowserApp|Layout)-/.test(s)), `scripts loaded: ${scripts.join(", ")}`).toEqual([]);
   expect(calls.filter((c) => !c.includes("/clients/customer-authorisations/"))).toEqual([]);
 
@@ -228,7 +229,7 @@ test("a customer's request for changes is revised into version 2, which is sent 
   const revision = page.getByRole("dialog", { name: "Revise authorisation request · v2" });
   const revisedReason = `${reason} (split)`;
   await expect(revision.getByLabel("Reason", { exact: true })).toHaveValue(reason);
-  await expect(revision.getByLabel(`Increase (${before.currency})`)).toHaveValue("1200");
+  await expect(revision.getByLabel(`Increase (${before.currency})`)).toHaveValue(/^1200(\.0+)?$/);
   await revision.getByLabel("Reason", { exact: true }).fill(revisedReason);
   await revision.getByRole("button", { name: "Create revision" }).click();
   await expect(revision).toBeHidden();
