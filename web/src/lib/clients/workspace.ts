@@ -2,7 +2,7 @@
 // the project groups and setup badges, the contacts' access lines and the
 // sections the page shows.
 import { contactDisplayName, spacedLabel } from "./contactForm";
-import type { ClientCommercialScope, ClientProject, Contact } from "./schemas";
+import type { ClientCommercialScope, ClientDashboard, ClientProject, Contact } from "./schemas";
 
 export interface HeaderPerson {
   name: string;
@@ -64,14 +64,21 @@ export function grantLines(contact: Contact, projects: readonly Pick<ClientProje
 export interface WorkspaceSection {
   id: string;
   label: string;
+  /** Only for clients and users for whom the page draws the section; always when left out. */
+  shown?: (dashboard: ClientDashboard) => boolean;
 }
 
-/**
- * The sections the page draws, in page order, for "Client sections". The
- * commercial, authorisation and billing sections join when the page draws them.
- */
+const withFinancials = (dashboard: ClientDashboard) => dashboard.capabilities.canViewFinancials;
+
+/** "Client sections", in navigation order. */
 export const WORKSPACE_SECTIONS: readonly WorkspaceSection[] = [
   { id: "overview", label: "Overview" },
   { id: "projects", label: "Projects" },
+  { id: "commercial", label: "Commercial", shown: withFinancials },
+  { id: "billing", label: "Billing", shown: withFinancials },
   { id: "contacts", label: "Contacts" },
 ];
+
+export function visibleSections(dashboard: ClientDashboard): WorkspaceSection[] {
+  return WORKSPACE_SECTIONS.filter((section) => section.shown?.(dashboard) ?? true);
+}

@@ -11,8 +11,12 @@ import { useDocumentTitle } from "../../lib/documentTitle";
 import { failureText } from "../../lib/projects/failureText";
 import { AttentionList } from "./AttentionList";
 import { ContactFormDialog } from "./ContactFormDialog";
+import { CommercialActivityList } from "./CommercialActivityList";
+import { CommercialScopesSection } from "./CommercialScopesSection";
 import { ContactsSection } from "./ContactsSection";
 import { EditClientDialog } from "./EditClientDialog";
+import { FinancialsSection } from "./FinancialsSection";
+import { InvoiceableSourcesSection } from "./InvoiceableSourcesSection";
 import { OverviewSection } from "./OverviewSection";
 import { ProjectsSection } from "./ProjectsSection";
 import { SectionNavigation } from "./SectionNavigation";
@@ -96,10 +100,14 @@ function ClientWorkspace({ id }: { id: string }) {
             {statusError}
           </Banner>
         )}
-        <SectionNavigation />
+        <SectionNavigation dashboard={own} />
         <AttentionList items={own.attentionItems} />
         <OverviewSection dashboard={own} />
         <ProjectsSection dashboard={own} />
+        {capabilities.canViewFinancials && <CommercialScopesSection dashboard={own} />}
+        {capabilities.canViewFinancials && <InvoiceableSourcesSection dashboard={own} onChanged={reload} />}
+        {capabilities.canViewFinancials && <FinancialsSection dashboard={own} />}
+        <CommercialActivityList events={own.commercialActivity} />
         <ContactsSection
           refreshKey={`${own.contacts.length}:${contactSaves}`}
           dashboard={own}

@@ -3,12 +3,15 @@ import { Link } from "react-router";
 import type { ClientDashboard, ClientProject } from "../../lib/clients/schemas";
 import { formatDate } from "../../lib/format/dates";
 import { projectDates, projectManagers, setupBadges, splitProjects } from "../../lib/clients/workspace";
+import { projectPricingModels } from "../../lib/clients/commercial";
+import { ProjectFinancialCells, ProjectFinancialHeaders } from "./ProjectFinancialCells";
 import { SectionCard } from "./SectionCard";
 
 const projectPath = (id: string) => `/projects/${encodeURIComponent(id)}`;
 
 function ProjectTable({ caption, projects, dashboard }: { caption: string; projects: readonly ClientProject[]; dashboard: ClientDashboard }) {
   if (projects.length === 0) return <p className="client-section__empty">No projects in this group.</p>;
+  const financials = dashboard.capabilities.canViewFinancials;
   return (
     <div className="client-table__scroller">
       <table className="client-table">
@@ -18,6 +21,7 @@ function ProjectTable({ caption, projects, dashboard }: { caption: string; proje
             <th scope="col">Project</th>
             <th scope="col">Dates / managers</th>
             <th scope="col">Commercial setup</th>
+            {financials && <ProjectFinancialHeaders dashboard={dashboard} />}
             <th scope="col">Latest activity</th>
             <th scope="col">
               <span className="visually-hidden">Actions</span>
@@ -27,6 +31,7 @@ function ProjectTable({ caption, projects, dashboard }: { caption: string; proje
         <tbody>
           {projects.map((project) => {
             const badges = setupBadges(dashboard.commercialScopes, project.id);
+            const models = projectPricingModels(dashboard.commercialScopes, project.id);
             const dates = projectDates(project, (date) => formatDate(date));
             return (
               <tr key={project.id}>
@@ -52,7 +57,9 @@ function ProjectTable({ caption, projects, dashboard }: { caption: string; proje
                       ))
                     )}
                   </div>
+                  {models.length > 0 && <div className="client-table__muted">{models.join(", ")}</div>}
                 </td>
+                {financials && <ProjectFinancialCells dashboard={dashboard} project={project} />}
                 <td>{formatDate(project.latestActivityAt ? new Date(project.latestActivityAt) : null)}</td>
                 <td className="client-table__actions">
                   <Link to={projectPath(project.id)} className="button button--ghost" aria-label={`Open ${project.name}`}>

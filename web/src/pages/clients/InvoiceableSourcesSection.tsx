@@ -1,0 +1,128 @@
+import { useState } from "react";
+import { Link } from "react-router";
+import { Banner } from "../../components/Banner";
+import {
+  composeInvoiceHref,
+  eligibilityText,
+  invoiceableView,
+  itemHours,
+  markActionLabel,
+  missingDataText,
+  type InvoiceableRow,
+} from "../../lib/clients/commercial";
+import type { ClientDashboard } from "../../lib/clients/schemas";
+import { formatDate } from "../../lib/format/dates";
+import { markComponentEligible } from "../../lib/invoicePlans/invoicePlansApi";
+import { failureText } from "../../lib/projects/failureText";
+import { Money } from "./CommercialMoney";
+import { SectionCard } from "./SectionCard";
+
+const MARK_FAILED = "Failed to mark the fixed fee invoiceable";
+
+interface Props {
+  dashboard: ClientDashboard;
+  onChanged: () => Promise<void>;
+}
+
+/** What can be invoiced for the client, and the fixed-fee parts a terms manager can make ready. */
+export function InvoiceableSourcesSection({ dashboard, onChanged }: Props) {
+  const { client, capabilities } = dashboard;
+  const view = invoiceableView(dashboard);
+  const [busyId, setBusyId] = useState<string | undefined>();
+  const [error, setError] = useState<string | undefined>();
+
+  const mark = async (item: InvoiceableRow) => {
+    setBusyId(item.id);
+    setError(undefined);
+    try {
+      await markComponentEligible(client.id, item.id);
+      await onChanged();
+    } catch (failure) {
+      setError(failureText(failure, MARK_FAILED));
+    } finally {
+      setBusyId(undefined);
+    }
+  };
+
+  const compose = capabilities.canCreateInvoice && (
+    <Link className="button button--secondary" to={composeInvoiceHref(client.id, view)}>
+      Compose invoice proposal
+    </Link>
+  );
+  return (
+    <SectionCard
+      id="billing"
+      title={view.label}
+      note={
+        view.authoritative
+          ? "Eligibility follows configured invoice-plan and source lineage."
+          : "Rated time is not universally invoiceable; no invoice eligibility is claimed."
+      }
+      actions={compose}
+    >
+      {error && (
+        <Banner variant="danger" onDismiss={() => setError(undefined)}>
+          {error}
+        </Banner>
+      )}
+      {view.items.length === 0 ? (
+        <p className="client-section__empty">No rated uninvoiced sources.</p>
+      ) : (
+        <div className="client-table__scroller">
+          <table className="client-table">
+            <caption className="visually-hidden">{view.label}</caption>
+            <thead>
+              <tr>
+                <th scope="col">Project / scope</th>
+                <th scope="col">Hours</th>
+                <th scope="col">Frozen rated value</th>
+                <th scope="col">Eligibility / blockers</th>
+                <th scope="col">Oldest</th>
+              </tr>
+            </thead>
+            <tbody>
+              {view.items.map((item) => {
+                const action = capabilities.canManageCommercialTerms ? markActionLabel(item) : null;
+                const missing = missingDataText(item);
+                const scope = [item.scopeName?.trim(), item.label?.trim()].filter(Boolean).join(" · ");
+                return (
+                  <tr key={item.id}>
+                    <td>
+                      {item.projectId ? (
+                        <Link className="client-table__name" to={`/projects/${encodeURIComponent(item.projectId)}`}>
+                          {item.projectName?.trim() || "Project"}
+                        </Link>
+                      ) : (
+                        <span className="client-table__name">{item.projectName?.trim() || "Project"}</span>
+                      )}
+                      {scope && <div className="client-table__muted">{scope}</div>}
+                    </td>
+                    <td>{itemHours(item)}</td>
+                    <td>
+                      <Money minor={item.amountMinor} currency={item.currency} />
+                    </td>
+                    <td>
+                      <div>{eligibilityText(item, view.authoritative)}</div>
+                      {missing && <div className="client-table__muted">{missing}</div>}
+                      {action && (
+                        <button
+                          type="button"
+                          className="button button--secondary client-table__action"
+                          disabled={busyId !== undefined}
+                          onClick={() => void mark(item)}
+                        >
+                          {busyId === item.id ? "Saving…" : action}
+                        </button>
+                      )}
+                    </td>
+                    <td>{formatDate(item.oldestDate)}</td>
+                  </tr>
+                );
+              })}
+            </tbody>
+          </table>
+        </div>
+      )}
+    </SectionCard>
+  );
+}
