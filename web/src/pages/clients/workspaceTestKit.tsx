@@ -40,9 +40,22 @@ export interface FakeService {
   contacts: StoredContact[];
   /** Replies to the next access calls with this status, one per call. */
   failAccess: number[];
+  /** Commercial members of the aggregate (scopes, sources, invoices, …), sent as they are. */
+  aggregate: Record<string, unknown>;
+  /** Replies to the next invoice-component calls with this status, one per call. */
+  failComponent: number[];
+  /** How the Service changes the aggregate when a component becomes invoiceable. */
+  onComponentEligible: (componentId: string) => void;
 }
 
-export function serveWorkspace({ capabilities = MANAGER, isActive = true } = {}): FakeService {
+interface WorkspaceOptions {
+  capabilities?: Partial<ClientCapabilities>;
+  isActive?: boolean;
+  aggregate?: Record<string, unknown>;
+  settings?: Record<string, unknown>;
+}
+
+export function serveWorkspace({ capabilities = MANAGER, isActive = true, aggregate = {}, settings = {} }: WorkspaceOptions = {}): FakeService {
   resetOrgSettingsCache();
   let nextId = 1;
   const client = { id: CLIENT_ID, name: "Acme Inc.", currency: "AUD", isActive };
@@ -62,6 +75,9 @@ export function serveWorkspace({ capabilities = MANAGER, isActive = true } = {})
       },
     ],
     failAccess: [],
+    aggregate,
+    failComponent: [],
+    onComponentEligible: () => undefined,
   };
   const record = async (request: Request) => {
     const text = request.method === "GET" || request.method === "DELETE" ? "" : await request.text();
@@ -70,7 +86,7 @@ export function serveWorkspace({ capabilities = MANAGER, isActive = true } = {})
     return entry.body as Record<string, unknown>;
   };
   server.use(
-    http.get(`${API}/orgs/me`, () => HttpResponse.json(orgSettings())),
+    http.get(`${API}/orgs/me`, () => HttpResponse.json(orgSettings(settings))),
     http.get(`${API}/clients/:id/dashboard`, async ({ request, params }) => {
       await record(request);
       if (params.id !== CLIENT_ID) return HttpResponse.json({ error: "Client not found" }, { status: 404 });
@@ -84,7 +100,16 @@ export function serveWorkspace({ capabilities = MANAGER, isActive = true } = {})
           { id: "p-old", name: "Old site", isActive: false, archivedAt: "2025-01-01T00:00:00.000Z", managers: [] },
         ],
         attentionItems: [],
+        ...service.aggregate,
       });
+    }),
+    http.patch(`${API}/clients/:id/commercial-invoice-components/:componentId`, async ({ request, params }) => {
+      await record(request);
+      const status = service.failComponent.shift();
+      // No message of its own, so the page's fallback shows.
+      if (status) return HttpResponse.json({}, { status });
+      service.onComponentEligible(String(params.componentId));
+      return HttpResponse.json({ id: params.componentId, componentKind: "milestone", position: 0, label: "Concepts", amountMinor: 40_000, eligibilityState: "eligible" });
     }),
     http.get(`${API}/clients/:id/contacts`, async ({ request }) => {
       await record(request);
