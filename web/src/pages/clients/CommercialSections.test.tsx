@@ -351,7 +351,9 @@ describe("making a planned milestone invoiceable", () => {
     expect(row).toHaveTextContent("Milestone not achieved yet");
     const loads = () => service.sent.filter((s) => s.method === "GET" && s.path.endsWith("/dashboard")).length;
     const before = loads();
-    await userEvent.click(within(row).getByRole("button", { name: "Mark milestone achieved" }));
+    const button = within(row).getByRole("button", { name: "Mark milestone achieved" });
+    expect(button).toHaveAccessibleDescription("Website redesign Design · Concepts");
+    await userEvent.click(button);
     await waitFor(() => expect(within(rowOf(within(region("Invoiceable")).getByRole("table"), /Concepts/)).getAllByRole("cell")[3]).toHaveTextContent(/^Invoiceable$/));
     expect(service.writes()).toEqual([
       { method: "PATCH", path: `/clients/${CLIENT_ID}/commercial-invoice-components/cmp-concepts`, body: { eligibilityState: "eligible" } },

@@ -1,4 +1,4 @@
-import { useState } from "react";
+import { useId, useState } from "react";
 import { Link } from "react-router";
 import { Banner } from "../../components/Banner";
 import {
@@ -18,6 +18,51 @@ import { Money } from "./CommercialMoney";
 import { SectionCard } from "./SectionCard";
 
 const MARK_FAILED = "Failed to mark the fixed fee invoiceable";
+
+interface RowProps {
+  item: InvoiceableRow;
+  authoritative: boolean;
+  action: string | null;
+  busy: boolean;
+  disabled: boolean;
+  onMark: () => void;
+}
+
+function SourceRow({ item, authoritative, action, busy, disabled, onMark }: RowProps) {
+  // Every row's button reads the same; its description says which fee part it marks.
+  const whatId = useId();
+  const missing = missingDataText(item);
+  const projectName = item.projectName?.trim() || "Project";
+  const scope = [item.scopeName?.trim(), item.label?.trim()].filter(Boolean).join(" · ");
+  return (
+    <tr>
+      <td id={whatId}>
+        {item.projectId ? (
+          <Link className="client-table__name" to={`/projects/${encodeURIComponent(item.projectId)}`}>
+            {projectName}
+          </Link>
+        ) : (
+          <span className="client-table__name">{projectName}</span>
+        )}
+        {scope && <div className="client-table__muted">{scope}</div>}
+      </td>
+      <td>{itemHours(item)}</td>
+      <td>
+        <Money minor={item.amountMinor} currency={item.currency} />
+      </td>
+      <td>
+        <div>{eligibilityText(item, authoritative)}</div>
+        {missing && <div className="client-table__muted">{missing}</div>}
+        {action && (
+          <button type="button" className="button button--secondary client-table__action" aria-describedby={whatId} disabled={disabled} onClick={onMark}>
+            {busy ? "Saving…" : action}
+          </button>
+        )}
+      </td>
+      <td>{formatDate(item.oldestDate)}</td>
+    </tr>
+  );
+}
 
 interface Props {
   dashboard: ClientDashboard;
@@ -81,44 +126,17 @@ export function InvoiceableSourcesSection({ dashboard, onChanged }: Props) {
               </tr>
             </thead>
             <tbody>
-              {view.items.map((item) => {
-                const action = capabilities.canManageCommercialTerms ? markActionLabel(item) : null;
-                const missing = missingDataText(item);
-                const scope = [item.scopeName?.trim(), item.label?.trim()].filter(Boolean).join(" · ");
-                return (
-                  <tr key={item.id}>
-                    <td>
-                      {item.projectId ? (
-                        <Link className="client-table__name" to={`/projects/${encodeURIComponent(item.projectId)}`}>
-                          {item.projectName?.trim() || "Project"}
-                        </Link>
-                      ) : (
-                        <span className="client-table__name">{item.projectName?.trim() || "Project"}</span>
-                      )}
-                      {scope && <div className="client-table__muted">{scope}</div>}
-                    </td>
-                    <td>{itemHours(item)}</td>
-                    <td>
-                      <Money minor={item.amountMinor} currency={item.currency} />
-                    </td>
-                    <td>
-                      <div>{eligibilityText(item, view.authoritative)}</div>
-                      {missing && <div className="client-table__muted">{missing}</div>}
-                      {action && (
-                        <button
-                          type="button"
-                          className="button button--secondary client-table__action"
-                          disabled={busyId !== undefined}
-                          onClick={() => void mark(item)}
-                        >
-                          {busyId === item.id ? "Saving…" : action}
-                        </button>
-                      )}
-                    </td>
-                    <td>{formatDate(item.oldestDate)}</td>
-                  </tr>
-                );
-              })}
+              {view.items.map((item) => (
+                <SourceRow
+                  key={item.id}
+                  item={item}
+                  authoritative={view.authoritative}
+                  action={capabilities.canManageCommercialTerms ? markActionLabel(item) : null}
+                  busy={busyId === item.id}
+                  disabled={busyId !== undefined}
+                  onMark={() => void mark(item)}
+                />
+              ))}
             </tbody>
           </table>
         </div>
