@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { clientDashboardSchema, contactSchema, clientProjectSchema } from "./schemas";
-import { grantLines, headerPeople, projectDates, projectManagers, setupBadges, splitProjects, visibleSections } from "./workspace";
+import { grantLines, headerPeople, projectDates, projectManagers, setupBadges, splitProjects, sectionsFor } from "./workspace";
 
 const contact = (fields: Record<string, unknown>) => contactSchema.parse({ id: String(fields.firstName), ...fields });
 const project = (fields: Record<string, unknown>) => clientProjectSchema.parse({ name: "P", ...fields });
@@ -83,6 +83,6 @@ describe("client sections", () => {
       client: { id: "c", name: "C", currency: "AUD", isActive: true },
       capabilities: { canViewFinancials },
     });
-    expect(visibleSections(dashboard).map((s) => s.label)).toEqual(labels);
+    expect(sectionsFor(dashboard).map((s) => s.label)).toEqual(labels);
   });
 });

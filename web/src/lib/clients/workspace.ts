@@ -61,11 +61,16 @@ export function grantLines(contact: Contact, projects: readonly Pick<ClientProje
   });
 }
 
+/** The authorisation requests section exists when there is something to show or to prepare. */
+export function showsAuthorisations(dashboard: Pick<ClientDashboard, "authorisationRequests" | "capabilities">): boolean {
+  return dashboard.authorisationRequests.length > 0 || dashboard.capabilities.canPrepareAuthorisationRequest;
+}
+
 export interface WorkspaceSection {
   id: string;
   label: string;
-  /** Only for clients and users for whom the page draws the section; always when left out. */
-  shown?: (dashboard: ClientDashboard) => boolean;
+  /** Only when the page draws the section for this aggregate; always without. */
+  shownFor?: (dashboard: ClientDashboard) => boolean;
 }
 
 const withFinancials = (dashboard: ClientDashboard) => dashboard.capabilities.canViewFinancials;
@@ -74,11 +79,11 @@ const withFinancials = (dashboard: ClientDashboard) => dashboard.capabilities.ca
 export const WORKSPACE_SECTIONS: readonly WorkspaceSection[] = [
   { id: "overview", label: "Overview" },
   { id: "projects", label: "Projects" },
-  { id: "commercial", label: "Commercial", shown: withFinancials },
-  { id: "billing", label: "Billing", shown: withFinancials },
+  { id: "commercial", label: "Commercial", shownFor: withFinancials },
+  { id: "billing", label: "Billing", shownFor: withFinancials },
   { id: "contacts", label: "Contacts" },
 ];
 
-export function visibleSections(dashboard: ClientDashboard): WorkspaceSection[] {
-  return WORKSPACE_SECTIONS.filter((section) => section.shown?.(dashboard) ?? true);
+export function sectionsFor(dashboard: ClientDashboard): WorkspaceSection[] {
+  return WORKSPACE_SECTIONS.filter((section) => section.shownFor?.(dashboard) ?? true);
 }

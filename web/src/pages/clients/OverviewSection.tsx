@@ -9,7 +9,7 @@ import {
   setupExceptionCount,
 } from "../../lib/clients/commercial";
 import type { ClientDashboard } from "../../lib/clients/schemas";
-import { isActiveProject } from "../../lib/clients/workspace";
+import { isActiveProject, showsAuthorisations } from "../../lib/clients/workspace";
 import { MoneyList } from "./CommercialMoney";
 import { SectionCard } from "./SectionCard";
 import { SectionLink } from "./SectionNavigation";
@@ -57,9 +57,7 @@ function FinancialCards({ dashboard }: { dashboard: ClientDashboard }) {
     .filter((row) => row.sentUnpaidMinor !== 0)
     .map((row) => ({ currency: row.currency, amountMinor: row.sentUnpaidMinor }));
   const requests = openRequestCounts(dashboard.authorisationRequests);
-  // The requests section is drawn only for clients with requests or users who may prepare one.
-  const requestsSection =
-    dashboard.authorisationRequests.length > 0 || dashboard.capabilities.canPrepareAuthorisationRequest ? "authorisations" : undefined;
+  const requestsSection = showsAuthorisations(dashboard) ? "authorisations" : undefined;
   return (
     <>
       <LinkedCard section="commercial">

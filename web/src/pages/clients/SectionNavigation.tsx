@@ -1,6 +1,6 @@
 import type { ReactNode } from "react";
 import type { ClientDashboard } from "../../lib/clients/schemas";
-import { visibleSections } from "../../lib/clients/workspace";
+import { sectionsFor } from "../../lib/clients/workspace";
 import { sectionAnchor } from "./SectionCard";
 
 function jumpTo(id: string) {
@@ -30,7 +30,7 @@ export function SectionNavigation({ dashboard }: { dashboard: ClientDashboard })
   return (
     <nav className="client-sections" aria-label="Client sections">
       <ul className="client-sections__list">
-        {visibleSections(dashboard).map((section) => (
+        {sectionsFor(dashboard).map((section) => (
           <li key={section.id}>
             <SectionLink section={section.id} className="client-sections__link">
               {section.label}
