@@ -188,6 +188,8 @@ test.describe("accessibility", () => {
         await expect(page.getByRole("region", { name: "Contacts" }).getByRole("table")).toBeVisible();
         await expect(page.getByRole("region", { name: "Commercial scopes" })).toBeVisible();
         await expect(page.getByRole("region", { name: "Financials" })).toBeVisible();
+        // Wide tables scroll inside their own box; the page itself never scrolls sideways.
+        expect(await page.evaluate(() => document.documentElement.scrollWidth), where("the page width")).toBeLessThanOrEqual(size.width);
         await expectNoSeriousViolations(page, where("the workspace"));
 
         await page.getByRole("button", { name: /^Actions/ }).click();

@@ -9,6 +9,7 @@ import type { AuthorisationPool, ClientCommercialScope, ClientDashboard, ClientI
 import { isActiveProject } from "../../lib/clients/workspace";
 import { formatDate } from "../../lib/format/dates";
 import { BudgetAmount, Money } from "./CommercialMoney";
+import { ClientTableScroller } from "./ClientTableScroller";
 import { SectionCard } from "./SectionCard";
 
 interface ScopeGroup {
@@ -102,7 +103,7 @@ export function CommercialScopesSection({ dashboard }: { dashboard: ClientDashbo
               <span className="client-table__name">{group.name}</span>
               <span className="client-table__muted">{countLabel(group.scopes.length, "scope")}</span>
             </summary>
-            <div className="client-table__scroller">
+            <ClientTableScroller label={`${group.name} commercial scopes table`}>
               <table className="client-table">
                 <caption className="visually-hidden">{`${group.name} commercial scopes`}</caption>
                 <thead>
@@ -127,7 +128,7 @@ export function CommercialScopesSection({ dashboard }: { dashboard: ClientDashbo
                   ))}
                 </tbody>
               </table>
-            </div>
+            </ClientTableScroller>
           </details>
         ))
       )}

@@ -15,6 +15,7 @@ import {
 import type { ClientDashboard } from "../../lib/clients/schemas";
 import { formatDate } from "../../lib/format/dates";
 import { Money, MoneyList } from "./CommercialMoney";
+import { ClientTableScroller } from "./ClientTableScroller";
 import { SectionCard } from "./SectionCard";
 
 const invoicePath = (id: string) => `/invoices?invoiceId=${encodeURIComponent(id)}`;
@@ -71,7 +72,7 @@ export function FinancialsSection({ dashboard }: { dashboard: ClientDashboard })
       {history.length === 0 ? (
         <p className="client-section__empty">No invoices in this status.</p>
       ) : (
-        <div className="client-table__scroller">
+        <ClientTableScroller label="Invoice history table">
           <table className="client-table">
             <caption className="visually-hidden">Invoice history</caption>
             <thead>
@@ -109,7 +110,7 @@ export function FinancialsSection({ dashboard }: { dashboard: ClientDashboard })
               ))}
             </tbody>
           </table>
-        </div>
+        </ClientTableScroller>
       )}
     </SectionCard>
   );

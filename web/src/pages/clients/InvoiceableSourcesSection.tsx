@@ -15,6 +15,7 @@ import { formatDate } from "../../lib/format/dates";
 import { markComponentEligible } from "../../lib/invoicePlans/invoicePlansApi";
 import { failureText } from "../../lib/projects/failureText";
 import { Money } from "./CommercialMoney";
+import { ClientTableScroller } from "./ClientTableScroller";
 import { SectionCard } from "./SectionCard";
 
 const MARK_FAILED = "Failed to mark the fixed fee invoiceable";
@@ -113,7 +114,7 @@ export function InvoiceableSourcesSection({ dashboard, onChanged }: Props) {
       {view.items.length === 0 ? (
         <p className="client-section__empty">No rated uninvoiced sources.</p>
       ) : (
-        <div className="client-table__scroller">
+        <ClientTableScroller label={`${view.label} table`}>
           <table className="client-table">
             <caption className="visually-hidden">{view.label}</caption>
             <thead>
@@ -139,7 +140,7 @@ export function InvoiceableSourcesSection({ dashboard, onChanged }: Props) {
               ))}
             </tbody>
           </table>
-        </div>
+        </ClientTableScroller>
       )}
     </SectionCard>
   );
