@@ -426,7 +426,7 @@ TEST_F(ClientsTest, TheSummaryValuesUninvoicedBillableTimePerCurrency) {
   EXPECT_EQ(summary["lastActivityAt"], formatInstant(latest));
   EXPECT_EQ(summary["lastActivityAt"].get<std::string>().size(), 24u) << "milliseconds and Z";
   EXPECT_EQ(summary["sentUnpaidByCurrency"], json::array());
-  EXPECT_EQ(summary["invoiceableAuthoritative"], false);
+  EXPECT_EQ(summary["invoiceableAuthoritative"], true);
   for (const char* text : {"Dana", "Whitfield", "dana@acme.test", "Okafor", "sam@acme.test", "Site", "SITE",
                            "Euro work", "EU", "App"})
     EXPECT_NE(summary["searchText"].get<std::string>().find(text), std::string::npos) << text;

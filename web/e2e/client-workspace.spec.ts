@@ -4,16 +4,18 @@ import { expect, test } from "./fixtures";
 
 // The client workspace against the real Service and its demo data: an admin
 // gives a new primary contact customer access on a project, takes it away and
-// deletes the contact; a member reads the same page without any writing
-// control; the page and the contact form pass axe in both themes at both
-// widths.
+// deletes the contact; a manager prices a phase as a fixed fee by milestones
+// and finds its milestone among Acme's invoiceable sources, marks it achieved
+// there and composes an invoice for it; a member reads the same page without
+// any writing control or money; the page (with its commercial sections) and
+// the contact form pass axe in both themes at both widths.
 
 // The contact tests change Acme Inc.'s contacts: their own Service.
 test.use({ serviceGroup: "client-workspace" });
 
-async function api<T>(page: Page, method: string, path: string): Promise<T> {
+async function api<T>(page: Page, method: string, path: string, data?: unknown): Promise<T> {
   const token = await page.evaluate(() => localStorage.getItem("ov_at"));
-  const reply = await page.request.fetch(`/api${path}`, { method, headers: { Authorization: `Bearer ${token}` } });
+  const reply = await page.request.fetch(`/api${path}`, { method, headers: { Authorization: `Bearer ${token}` }, data });
   expect(reply.ok(), `${method} ${path}: ${await reply.text()}`).toBe(true);
   return (await reply.json()) as T;
 }
@@ -86,6 +88,63 @@ test.describe("an admin", () => {
   });
 });
 
+/** Prices the named phase of the project as a fixed fee invoiced by milestones, through the Service; answers the project's id. */
+async function priceByMilestones(page: Page, clientId: string, projectName: string, phaseName: string, feeMinor: number): Promise<string> {
+  const projects = await api<{ id: string; name: string }[]>(page, "GET", "/projects?status=all");
+  const project = projects.find((p) => p.name === projectName);
+  expect(project, `a project named ${projectName}`).toBeTruthy();
+  const scopes = await api<{ id: string; name: string }[]>(page, "GET", `/projects/${project!.id}/commercial-scopes`);
+  const scope = scopes.find((s) => s.name === phaseName);
+  expect(scope, `a scope for ${phaseName}`).toBeTruthy();
+  await api(page, "POST", `/clients/${clientId}/commercial-terms`, {
+    scopeId: scope!.id,
+    effectiveFrom: new Date().toISOString(),
+    pricingModel: "fixed_fee",
+    billBy: "none",
+    invoiceBy: "milestones",
+    currency: null,
+    fixedFeeMinor: feeMinor,
+    hourlyRateMinor: null,
+    setupState: "active",
+  });
+  return project!.id;
+}
+
+test.describe("a manager", () => {
+  test.use({ person: "manager" });
+
+  test("finds a phase's fixed-fee milestone among Acme's invoiceable sources, marks it achieved there and composes an invoice for its project", async ({
+    page,
+  }) => {
+    const clientId = await acmeId(page);
+    const projectId = await priceByMilestones(page, clientId, "Website redesign", "Design", 100_000);
+    await page.goto(`/clients/${clientId}`);
+    await expect(page.getByRole("heading", { name: /Acme Inc\./, level: 1 })).toBeVisible();
+
+    const sources = page.getByRole("region", { name: "Invoiceable" });
+    await expect(sources).toContainText("Eligibility follows configured invoice-plan and source lineage.");
+    const milestone = sources.getByRole("row").filter({ hasText: "Design" }).filter({ has: page.getByRole("button", { name: "Mark milestone achieved" }) });
+    await expect(milestone).toHaveCount(1);
+    await expect(milestone).toContainText("Website redesign");
+    await expect(milestone).toContainText("1,000.00");
+    await milestone.getByRole("button", { name: "Mark milestone achieved" }).click();
+
+    const design = sources.getByRole("row").filter({ hasText: "Design" });
+    await expect(design.getByRole("button", { name: "Mark milestone achieved" })).toHaveCount(0);
+    await expect(design).toHaveCount(1);
+    await expect(design.getByRole("cell").nth(3)).toHaveText(/^Invoiceable/);
+    await expect(sources.getByRole("link", { name: "Compose invoice proposal" })).toHaveAttribute(
+      "href",
+      `/invoices?clientId=${encodeURIComponent(clientId)}&projectIds=${encodeURIComponent(projectId)}`,
+    );
+
+    // The project's plan agrees: the milestone is ready to invoice there too.
+    await page.goto(`/projects/${projectId}?section=budget`);
+    const plan = page.getByRole("region", { name: "Invoice plans" }).getByRole("article", { name: "Design" });
+    await expect(plan.getByRole("listitem").first()).toContainText("Ready to invoice");
+  });
+});
+
 test.describe("a member", () => {
   test.use({ person: "member" });
 
@@ -99,6 +158,10 @@ test.describe("a member", () => {
     await expect(page.getByRole("button", { name: "Add contact" })).toHaveCount(0);
     await expect(page.getByRole("button", { name: /^Edit/ })).toHaveCount(0);
     await expect(page.getByRole("button", { name: /^Delete/ })).toHaveCount(0);
+    for (const name of ["Commercial scopes", "Financials", /^Invoiceable$|^Rated uninvoiced time$/]) {
+      await expect(page.getByRole("region", { name })).toHaveCount(0);
+    }
+    await expect(page.getByRole("navigation", { name: "Client sections" }).getByRole("link")).toHaveText(["Overview", "Projects", "Contacts"]);
   });
 });
 
@@ -123,6 +186,10 @@ test.describe("accessibility", () => {
         await expect(page.locator("html")).toHaveAttribute("data-theme", theme);
         await expect(page.getByRole("heading", { name: /Acme Inc\./, level: 1 })).toBeVisible();
         await expect(page.getByRole("region", { name: "Contacts" }).getByRole("table")).toBeVisible();
+        await expect(page.getByRole("region", { name: "Commercial scopes" })).toBeVisible();
+        await expect(page.getByRole("region", { name: "Financials" })).toBeVisible();
+        // Wide tables scroll inside their own box; the page itself never scrolls sideways.
+        expect(await page.evaluate(() => document.documentElement.scrollWidth), where("the page width")).toBeLessThanOrEqual(size.width);
         await expectNoSeriousViolations(page, where("the workspace"));
 
         await page.getByRole("button", { name: /^Actions/ }).click();

@@ -150,4 +150,9 @@ void AuthorisationSummary::addTo(const std::string& clientId, const OptInt& last
   row["oldestAuthorisationRequestAt"] = known ? instantOrNull(it->second.oldestOpenAt) : json(nullptr);
 }
 
+std::int64_t AuthorisationSummary::attentionOf(const std::string& clientId) const {
+  const auto it = figures_.find(clientId);
+  return it == figures_.end() ? 0 : it->second.attentionCount;
+}
+
 }  // namespace velmora::api

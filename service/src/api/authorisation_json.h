@@ -46,6 +46,8 @@ class AuthorisationSummary {
   // `lastActivityAt` to the client's newest commercial event when later.
   void addTo(const std::string& clientId, const OptInt& lastTimeActivity, bool showMoney,
              nlohmann::json& row) const;
+  // The client's requests that need the firm's attention.
+  std::int64_t attentionOf(const std::string& clientId) const;
 
  private:
   std::map<std::string, ClientRequestFigures> figures_;

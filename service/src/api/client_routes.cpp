@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "api/authorisation_json.h"
+#include "api/client_commercial.h"
 #include "api/context.h"
 #include "api/serialize.h"
 #include "api/visibility.h"
@@ -191,6 +192,8 @@ http::Response updateClient(Ctx& ctx) {
       const auto org = tx.orgs().org(orgId).value_or(ctx.me().org);
       const auto choice = chooseClientCurrency(currency.value, org, featureOn(tx, orgId, "currencies"));
       if (choice.problem) throw invalidField("currency", *choice.problem);
+      if (choice.currency != c.currency)
+        if (const auto locked = currencyLockReason(tx, c)) throw conflict("CLIENT_CURRENCY_LOCKED", *locked);
       c.currency = choice.currency;
     }
     if (active.value && *active.value != c.isActive())
@@ -226,12 +229,19 @@ http::Response clientSummary(Ctx& ctx) {
   const auto& orgId = ctx.me().org.id;
   std::vector<PortfolioClient> figures;
   AuthorisationSummary authorisations;
+  std::map<std::string, ClientCommercialFigures> commercial;
   ctx.store.read([&](Tx& tx) {
     PortfolioData d;
     d.clients = tx.clients().list(orgId, true);
     loadPortfolio(tx, orgId, d);
     PortfolioTally tally({d.clients, d.projects, d.contacts, d.assignments, d.tasks, d.people, ctx.now});
-    tx.clients().uninvoicedTime(orgId, std::nullopt, [&](const EntryGroup& g) { tally.add(g); });
+    // The uninvoiced time the commercial figures read also makes the portfolio's figures.
+    const auto org = tx.orgs().org(orgId).value_or(ctx.me().org);
+    commercial = clientCommercialFigures(
+        tx, {d.projects, d.tasks, d.assignments, d.people, org.timezone, ctx.now, featureOn(tx, orgId, "budgets")},
+        d.clients, [&](const CommercialTime& t) {
+          tally.add({t.projectId, t.userId, t.taskId, t.phaseId, t.seconds, t.count, t.timerStartedAt});
+        });
     for (const auto& [projectId, at] : tx.clients().lastEntryChanges(orgId, std::nullopt))
       tally.noteActivity(projectId, at);
     figures = tally.result();
@@ -250,11 +260,13 @@ http::Response clientSummary(Ctx& ctx) {
       if (f.primaryContact->email) contact["email"] = *f.primaryContact->email;
       j["primaryContact"] = std::move(contact);
     }
+    auto& money = commercial[f.client.id];
+    money.attention.authorisations = authorisations.attentionOf(f.client.id);
+    j["commercialSetupIncompleteCount"] = money.setupIncompleteCount;
     if (showMoney) {
-      // Nothing is invoiceable by plan yet: the page reads the rated,
-      // uninvoiced time instead (and `invoiceableByCurrency` stays absent so
-      // it does not count as an empty answer).
-      j["invoiceableAuthoritative"] = false;
+      j["attentionCount"] = money.attention.total();
+      j["invoiceableAuthoritative"] = true;
+      j["invoiceableByCurrency"] = moneyListJson(money.invoiceableByCurrency);
       j["uninvoicedByCurrency"] = moneyListJson(f.uninvoicedByCurrency);
       j["sentUnpaidByCurrency"] = json::array();
       j["sentUnpaidInvoiceCount"] = 0;
@@ -330,10 +342,10 @@ http::Response clientDashboard(Ctx& ctx) {
              {"contacts", std::move(contacts)},
              {"projects", std::move(projects)},
              {"attentionItems", json::array()}};
-    // Commercial terms and invoices have no records here yet: their
-    // sections read as empty.
-    for (const char* key : {"commercialScopes", "internalBudgets", "invoiceableSources", "uninvoicedWork", "invoices"})
-      reply[key] = json::array();
+    const auto org = tx.orgs().org(orgId).value_or(ctx.me().org);
+    writeClientCommercial(
+        tx, {d.projects, d.tasks, d.assignments, d.people, org.timezone, ctx.now, featureOn(tx, orgId, "budgets")},
+        client, sees, reply);
     addAuthorisationMembers(tx, client, ctx.me(), ctx.now, reply);
   });
   return jsonReply(200, reply);

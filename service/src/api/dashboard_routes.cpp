@@ -12,6 +12,7 @@
 #include "api/visibility.h"
 #include "domain/budget.h"
 #include "domain/dashboard.h"
+#include "domain/features.h"
 #include "util/crypto.h"
 #include "util/json_writer.h"
 
@@ -20,6 +21,12 @@ namespace velmora::api {
 namespace {
 
 constexpr DayNumber kLastDays = 7;
+
+bool budgetsOn(Tx& tx, const std::string& orgId) {
+  const auto states = resolveFeatures(tx.orgs().featureSwitches(orgId));
+  const auto it = states.find("budgets");
+  return it != states.end() && it->second.enabled;
+}
 
 json smartsheetPart() { return {{"discoveredFromSmartsheet", false}, {"links", json::array()}}; }
 
@@ -244,6 +251,12 @@ http::Response dashboard(Ctx& ctx) {
                 key.second.empty() ? OptString() : OptString(key.second));
 
     const auto client = project->clientId ? tx.clients().find(org.id, *project->clientId) : std::nullopt;
+    // With budgets switched off the project reads as having none: its stored
+    // budget and phase budgets stay, unshown, for when they come back.
+    const bool budgets = budgetsOn(tx, org.id);
+    Project unbudgeted = *project;
+    unbudgeted.budgetBy = "none";
+    unbudgeted.budgetAmount.reset();
     const json reply = {{"project", projectJson(*project, money)},
              {"clientName", client ? json(client->name) : json(nullptr)},
              {"totals",
@@ -260,12 +273,13 @@ http::Response dashboard(Ctx& ctx) {
                {"uninvoicedMinor", moneyOrNull(0)},
                {"count", 0},
                {"currency", currency}}},
-             {"budgetStatus", budgetStatusJson(tx, *project, today, ctx.now, money, &entries)},
+             {"budgetStatus", budgetStatusJson(tx, budgets ? *project : unbudgeted, today, ctx.now, money, &entries)},
              {"invoices", json::array()},
              {"members", members},
              {"phases", phases},
              {"tasks", taskRows},
-             {"commercialBudgets", phaseBudgetsJson(view, entries, rating, today, ctx.now, money)},
+             {"commercialBudgets",
+              budgets ? phaseBudgetsJson(view, entries, rating, today, ctx.now, money) : json::array()},
              {"smartsheet", smartsheetPart()}};
     const auto buckets = bucketTime(entries, today, settings.weekStartDay, ctx.now);
     body = reply.dump(-1, ' ', false, json::error_handler_t::replace);

@@ -163,40 +163,45 @@ OptInt scopeRateOf(const ScopeBook& book, const CommercialScope& scope, const Ti
   return hourlyRateFor({terms->billBy, terms->hourlyRateMinor}, e, rating.assignments, rating.tasks, rating.people);
 }
 
-InternalBudgetUse internalBudgetUse(const InternalBudget* budget, const ScopeBook& book, const CommercialScope& scope,
-                                    const std::vector<const TimeEntry*>& entries, const RatingContext& rating,
-                                    Millis now) {
-  InternalBudgetUse use;
-  if (!budget) return use;
-  std::int64_t used = 0;
-  bool unvalued = false;
-  for (const auto* e : entries) {
-    const auto seconds = countedSeconds(*e, now);
-    if (budget->measure == "effort_hours") {
-      used += seconds;
-      continue;
-    }
-    if (budget->measure == "chargeable_value" && !e->billable) continue;
-    const auto rate = scopeRateOf(book, scope, *e, rating);
-    if (!rate) {
-      if (seconds > 0) unvalued = true;
-      continue;
-    }
-    used += valueOfTime(seconds, *rate);
+void InternalBudgetMeter::add(std::int64_t seconds, bool billable, const OptInt& rate, std::int64_t count) {
+  if (!countsMoney()) {
+    used_ += count * seconds;
+    return;
   }
-  use.used = used;
-  if (unvalued) {
+  if (budget_.measure == "chargeable_value" && !billable) return;
+  if (!rate) {
+    if (seconds > 0) unvalued_ = true;
+    return;
+  }
+  used_ += count * valueOfTime(seconds, *rate);
+}
+
+InternalBudgetUse InternalBudgetMeter::use() const {
+  InternalBudgetUse use;
+  use.used = used_;
+  if (unvalued_) {
     use.state = "unvalued";
     return use;  // known spend only: no remaining amount or percentage
   }
-  use.remaining = std::max<std::int64_t>(0, budget->amount - used);
-  if (budget->amount > 0)
+  use.remaining = std::max<std::int64_t>(0, budget_.amount - used_);
+  if (budget_.amount > 0)
     use.percent = static_cast<std::int64_t>(
-        std::llround(static_cast<double>(used) * 100.0 / static_cast<double>(budget->amount)));
-  if (used > budget->amount) use.state = "exceeded";
-  else if (use.percent && static_cast<double>(*use.percent) >= budget->warningPercent) use.state = "warning";
+        std::llround(static_cast<double>(used_) * 100.0 / static_cast<double>(budget_.amount)));
+  if (used_ > budget_.amount) use.state = "exceeded";
+  else if (use.percent && static_cast<double>(*use.percent) >= budget_.warningPercent) use.state = "warning";
   else use.state = "on_track";
   return use;
+}
+
+InternalBudgetUse internalBudgetUse(const InternalBudget* budget, const ScopeBook& book, const CommercialScope& scope,
+                                    const std::vector<const TimeEntry*>& entries, const RatingContext& rating,
+                                    Millis now) {
+  if (!budget) return {};
+  InternalBudgetMeter meter(*budget);
+  for (const auto* e : entries)
+    meter.add(countedSeconds(*e, now), e->billable,
+              meter.countsMoney() ? scopeRateOf(book, scope, *e, rating) : OptInt());
+  return meter.use();
 }
 
 }  // namespace velmora

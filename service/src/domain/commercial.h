@@ -96,10 +96,26 @@ struct InternalBudgetUse {
   std::string state = "unconfigured";  // unconfigured, unvalued, exceeded, warning, on_track
 };
 
+// Adds up the use of one budget: hours are logged seconds, money is time at
+// the scope's rates (chargeable value counts billable time only); a money
+// budget with time lacking a rate is unvalued. Time comes one entry at a
+// time or as `count` alike entries (each valued and rounded on its own).
+class InternalBudgetMeter {
+ public:
+  explicit InternalBudgetMeter(const InternalBudget& budget) : budget_(budget) {}
+  bool countsMoney() const { return budget_.measure != "effort_hours"; }
+  // `rate`: the entry's rate under its terms; only read for money budgets.
+  void add(std::int64_t seconds, bool billable, const OptInt& rate, std::int64_t count = 1);
+  InternalBudgetUse use() const;
+
+ private:
+  InternalBudget budget_;
+  std::int64_t used_ = 0;
+  bool unvalued_ = false;
+};
+
 // Use of one scope's budget from the entries counted in that scope (already
-// limited to this month for monthly budgets): hours are logged seconds,
-// money is time at the scope's rates (chargeable value counts billable time
-// only); a money budget with time lacking a rate is unvalued.
+// limited to this month for monthly budgets), by the meter's rules.
 InternalBudgetUse internalBudgetUse(const InternalBudget* budget, const ScopeBook& book, const CommercialScope& scope,
                                     const std::vector<const TimeEntry*>& entries, const RatingContext& rating,
                                     Millis now);

@@ -741,6 +741,15 @@ CREATE TABLE commercial_events (
 );
 CREATE INDEX commercial_events_client ON commercial_events(org_id, client_id, occurred_at);
 )sql", giveTimeAndMaterialsScopesPools},
+      // Billable time on no invoice with its day as well, so the commercial
+      // figures value it by the terms of its date from the index alone; the
+      // portfolio's own read uses the same index.
+      {R"sql(
+CREATE INDEX time_entries_uninvoiced_days
+  ON time_entries(org_id, project_id, task_id, phase_id, user_id, hours_seconds, spent_date)
+  WHERE billable = 1 AND invoice_id IS NULL AND is_running = 0;
+DROP INDEX time_entries_uninvoiced;
+)sql", nullptr},
   };
   return kMigrations;
 }

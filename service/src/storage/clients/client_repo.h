@@ -28,6 +28,8 @@ class ClientRepo {
   // client's projects when `clientId` is given.
   virtual void uninvoicedTime(const std::string& orgId, const OptString& clientId,
                               const std::function<void(const EntryGroup&)>& each) = 0;
+  // Whether any of the client's time is on an invoice.
+  virtual bool hasInvoicedTime(const std::string& orgId, const std::string& clientId) = 0;
   // Per project that has time: when an entry was last logged or changed.
   virtual std::vector<std::pair<std::string, Millis>> lastEntryChanges(const std::string& orgId,
                                                                        const OptString& clientId) = 0;

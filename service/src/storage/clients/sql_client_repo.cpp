@@ -61,7 +61,7 @@ void SqlClientRepo::uninvoicedTime(const std::string& orgId, const OptString& cl
     else q.bind(orgId);
   };
   // The database does the counting, in the order of an index that holds
-  // only this time (time_entries_uninvoiced): invoiced history costs
+  // only this time (time_entries_uninvoiced_days): invoiced history costs
   // nothing here, and a few thousand groups come back for a few hundred
   // thousand entries.
   {
@@ -87,6 +87,13 @@ void SqlClientRepo::uninvoicedTime(const std::string& orgId, const OptString& cl
     g.seconds = q.integer(4); g.timerStartedAt = q.optInt(5);
     each(g);
   }
+}
+
+bool SqlClientRepo::hasInvoicedTime(const std::string& orgId, const std::string& clientId) {
+  auto q = db_.query("SELECT 1 FROM time_entries e JOIN projects p ON p.id = e.project_id WHERE e.org_id = ? "
+                     "AND p.org_id = ? AND p.client_id = ? AND e.invoice_id IS NOT NULL LIMIT 1");
+  q.bind(orgId, orgId, clientId);
+  return q.step();
 }
 
 std::vector<std::pair<std::string, Millis>> SqlClientRepo::lastEntryChanges(const std::string& orgId,

@@ -14,6 +14,7 @@ class SqlClientRepo final : public ClientRepo {
   std::vector<UserAssignment> peopleAllocations(const std::string& orgId) override;
   void uninvoicedTime(const std::string& orgId, const OptString& clientId,
                       const std::function<void(const EntryGroup&)>& each) override;
+  bool hasInvoicedTime(const std::string& orgId, const std::string& clientId) override;
   std::vector<std::pair<std::string, Millis>> lastEntryChanges(const std::string& orgId,
                                                                const OptString& clientId) override;
 

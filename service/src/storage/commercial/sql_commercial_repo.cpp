@@ -1,5 +1,7 @@
 #include "storage/commercial/sql_commercial_repo.h"
 
+#include <algorithm>
+
 namespace velmora {
 
 using sql::Statement;
@@ -11,6 +13,14 @@ const char* const kScopeColumns =
 
 CommercialScope readScope(const Statement& q) {
   return {q.text(0), q.text(1), q.text(2), q.optText(3), q.text(4), q.text(5), q.boolean(6), q.integer(7)};
+}
+
+InternalBudget readBudget(const Statement& q) {
+  InternalBudget b;
+  b.id = q.text(0); b.orgId = q.text(1); b.scopeId = q.text(2); b.measure = q.text(3);
+  b.amount = q.integer(4); b.currency = q.optText(5); b.warningPercent = q.optReal(6).value_or(80);
+  b.resetPeriod = q.text(7); b.effectiveFrom = q.integer(8); b.createdAt = q.integer(9);
+  return b;
 }
 
 }  // namespace
@@ -76,14 +86,111 @@ std::vector<InternalBudget> SqlCommercialRepo::budgets(const std::string& orgId,
                      "JOIN commercial_scopes s ON s.id = b.scope_id WHERE s.org_id = ? AND s.project_id = ?");
   q.bind(orgId, projectId);
   std::vector<InternalBudget> out;
-  while (q.step()) {
-    InternalBudget b;
-    b.id = q.text(0); b.orgId = q.text(1); b.scopeId = q.text(2); b.measure = q.text(3);
-    b.amount = q.integer(4); b.currency = q.optText(5); b.warningPercent = q.optReal(6).value_or(80);
-    b.resetPeriod = q.text(7); b.effectiveFrom = q.integer(8); b.createdAt = q.integer(9);
-    out.push_back(b);
-  }
+  while (q.step()) out.push_back(readBudget(q));
   return out;
+}
+
+std::vector<CommercialScope> SqlCommercialRepo::scopesOfOrg(const std::string& orgId) {
+  auto q = db_.query(std::string("SELECT ") + kScopeColumns +
+                     " FROM commercial_scopes s LEFT JOIN project_phases pp ON pp.project_id = s.project_id "
+                     "AND pp.phase_id = s.phase_id WHERE s.org_id = ? "
+                     "ORDER BY s.project_id, s.phase_id IS NOT NULL, pp.sort_order, s.name, s.id");
+  q.bind(orgId);
+  std::vector<CommercialScope> out;
+  while (q.step()) out.push_back(readScope(q));
+  return out;
+}
+
+std::vector<CommercialTerms> SqlCommercialRepo::termsOfOrg(const std::string& orgId) {
+  auto q = db_.query("SELECT t.id, t.scope_id, t.version, t.effective_from, t.pricing_model, t.bill_by, "
+                     "t.invoice_by, t.hourly_rate_minor, t.fixed_fee_minor, t.currency, t.created_at "
+                     "FROM commercial_terms t JOIN commercial_scopes s ON s.id = t.scope_id "
+                     "WHERE s.org_id = ? ORDER BY t.scope_id, t.version");
+  q.bind(orgId);
+  std::vector<CommercialTerms> out;
+  while (q.step())
+    out.push_back({q.text(0), q.text(1), q.integer(2), q.integer(3), q.text(4), q.text(5), q.text(6),
+                   q.optInt(7), q.optInt(8), q.optText(9), q.integer(10)});
+  return out;
+}
+
+std::vector<InternalBudget> SqlCommercialRepo::budgetsOfOrg(const std::string& orgId) {
+  auto q = db_.query("SELECT b.id, b.org_id, b.scope_id, b.measure, b.amount, b.currency, b.warning_percent, "
+                     "b.reset_period, b.effective_from, b.created_at FROM internal_budgets b "
+                     "JOIN commercial_scopes s ON s.id = b.scope_id WHERE s.org_id = ?");
+  q.bind(orgId);
+  std::vector<InternalBudget> out;
+  while (q.step()) out.push_back(readBudget(q));
+  return out;
+}
+
+void SqlCommercialRepo::commercialTime(const std::string& orgId, const OptString& clientId, TimeRead read, const std::vector<std::string>& termDays,
+                                       const std::pair<std::string, std::string>& month,
+                                       const std::function<void(const CommercialTime&)>& each) {
+  // The days, latest first, become a numbered period per entry: entries of
+  // one period are priced by the same versions, so the database adds them
+  // up per period instead of per day.
+  std::vector<std::string> days = termDays;
+  std::sort(days.begin(), days.end());
+  days.erase(std::unique(days.begin(), days.end()), days.end());
+  std::string period = "CASE";
+  for (std::size_t i = days.size(); i-- > 0;) period += " WHEN spent_date >= ? THEN " + std::to_string(i + 1);
+  period += " ELSE 0 END";
+  if (days.empty()) period = "0";
+  std::string which = read == TimeRead::Uninvoiced ? " AND billable = 1 AND invoice_id IS NULL"
+                      : read == TimeRead::Budgeted
+                          ? " AND project_id IN (SELECT s.project_id FROM internal_budgets b "
+                            "JOIN commercial_scopes s ON s.id = b.scope_id WHERE s.org_id = ?)"
+                          : "";
+  if (clientId) which += " AND project_id IN (SELECT id FROM projects WHERE org_id = ? AND client_id = ?)";
+  // Stopped time and running timers apart: the first is answered from the
+  // index of uninvoiced time (time_entries_uninvoiced_days) alone.
+  for (const char* running : {" AND is_running = 0", " AND is_running = 1"}) {
+    auto q = db_.query(
+        "SELECT project_id, task_id, phase_id, user_id, hours_seconds, billable, "
+        "CASE WHEN invoice_id IS NULL THEN 0 ELSE 1 END, CASE WHEN is_running = 1 THEN timer_started_at END, " +
+        period + ", CASE WHEN spent_date >= ? AND spent_date <= ? THEN 1 ELSE 0 END, count(*), min(spent_date) "
+        "FROM time_entries WHERE org_id = ?" + which + running + " GROUP BY 1, 2, 3, 4, 5, 6, 7, 8, 9, 10");
+    int at = 1;
+    for (std::size_t i = days.size(); i-- > 0;) q.bindAt(at++, days[i]);
+    q.bindAt(at++, month.first);
+    q.bindAt(at++, month.second);
+    q.bindAt(at++, orgId);
+    if (read == TimeRead::Budgeted) q.bindAt(at++, orgId);
+    if (clientId) {
+      q.bindAt(at++, orgId);
+      q.bindAt(at++, *clientId);
+    }
+    CommercialTime t;
+    while (q.step()) {
+      t.projectId = q.text(0); t.taskId = q.text(1); t.phaseId = q.optText(2); t.userId = q.text(3);
+      t.seconds = q.integer(4); t.billable = q.boolean(5); t.invoiced = q.boolean(6); t.timerStartedAt = q.optInt(7);
+      const auto p = q.integer(8);
+      t.date = p == 0 ? "" : days[static_cast<std::size_t>(p - 1)];
+      t.inBudgetMonth = q.boolean(9);
+      t.count = q.integer(10);
+      t.oldestDate = q.text(11);
+      each(t);
+    }
+  }
+}
+
+bool SqlCommercialRepo::clientHasMoneyBudget(const std::string& orgId, const std::string& clientId) {
+  auto q = db_.query("SELECT 1 FROM internal_budgets b JOIN commercial_scopes s ON s.id = b.scope_id "
+                     "JOIN projects p ON p.id = s.project_id WHERE s.org_id = ? AND p.client_id = ? "
+                     "AND b.measure <> 'effort_hours' LIMIT 1");
+  q.bind(orgId, clientId);
+  return q.step();
+}
+
+bool SqlCommercialRepo::clientHasFixedFee(const std::string& orgId, const std::string& clientId) {
+  auto q = db_.query("SELECT 1 FROM commercial_terms t JOIN commercial_scopes s ON s.id = t.scope_id "
+                     "JOIN projects p ON p.id = s.project_id WHERE s.org_id = ? AND p.client_id = ? "
+                     "AND t.pricing_model = 'fixed_fee' AND t.fixed_fee_minor > 0 "
+                     "AND t.version = (SELECT max(v.version) FROM commercial_terms v WHERE v.scope_id = t.scope_id) "
+                     "LIMIT 1");
+  q.bind(orgId, clientId);
+  return q.step();
 }
 
 void SqlCommercialRepo::renamePhaseScopes(const std::string& orgId, const std::string& phaseId,

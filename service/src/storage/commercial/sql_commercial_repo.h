@@ -14,6 +14,14 @@ class SqlCommercialRepo final : public CommercialRepo {
   std::vector<CommercialTerms> terms(const std::string& orgId, const std::string& projectId) override;
   void saveBudget(const InternalBudget& b) override;
   std::vector<InternalBudget> budgets(const std::string& orgId, const std::string& projectId) override;
+  std::vector<CommercialScope> scopesOfOrg(const std::string& orgId) override;
+  std::vector<CommercialTerms> termsOfOrg(const std::string& orgId) override;
+  std::vector<InternalBudget> budgetsOfOrg(const std::string& orgId) override;
+  void commercialTime(const std::string& orgId, const OptString& clientId, TimeRead read, const std::vector<std::string>& termDays,
+                      const std::pair<std::string, std::string>& month,
+                      const std::function<void(const CommercialTime&)>& each) override;
+  bool clientHasMoneyBudget(const std::string& orgId, const std::string& clientId) override;
+  bool clientHasFixedFee(const std::string& orgId, const std::string& clientId) override;
   void renamePhaseScopes(const std::string& orgId, const std::string& phaseId, const std::string& name) override;
 
  private:

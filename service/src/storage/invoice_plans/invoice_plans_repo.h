@@ -13,6 +13,8 @@ class InvoicePlanRepo {
   virtual ~InvoicePlanRepo() = default;
   // Every component of the project's scopes, by scope and position.
   virtual std::vector<InvoiceComponent> projectComponents(const std::string& orgId, const std::string& projectId) = 0;
+  // Every component of the organisation's scopes, by scope and position.
+  virtual std::vector<InvoiceComponent> orgComponents(const std::string& orgId) = 0;
   virtual std::vector<InvoiceComponent> scopeComponents(const std::string& scopeId) = 0;
   virtual std::optional<InvoiceComponent> component(const std::string& orgId, const std::string& id) = 0;
   // The scope's plan becomes exactly these components; those with an id

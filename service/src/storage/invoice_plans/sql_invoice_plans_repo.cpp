@@ -38,6 +38,15 @@ std::vector<InvoiceComponent> SqlInvoicePlanRepo::projectComponents(const std::s
   return out;
 }
 
+std::vector<InvoiceComponent> SqlInvoicePlanRepo::orgComponents(const std::string& orgId) {
+  auto q = db_.query(std::string("SELECT ") + kColumns +
+                     " FROM invoice_components c WHERE c.org_id = ? ORDER BY c.scope_id, c.position, c.id");
+  q.bind(orgId);
+  std::vector<InvoiceComponent> out;
+  while (q.step()) out.push_back(readComponent(q));
+  return out;
+}
+
 std::vector<InvoiceComponent> SqlInvoicePlanRepo::scopeComponents(const std::string& scopeId) {
   auto q = db_.query(std::string("SELECT ") + kColumns +
                      " FROM invoice_components c WHERE c.scope_id = ? ORDER BY c.position, c.id");

@@ -26,6 +26,14 @@ describe("clients reply shapes", () => {
     expect(dashboard.invoiceableSources).toBeUndefined();
   });
 
+  it.each([
+    ["left out", {}],
+    ["null", { invoiceableSources: null }],
+    ["an empty list in its place", { invoiceableSources: [] }],
+  ])("reads invoiceable sources %s as absent", (_case, member) => {
+    expect(clientDashboardSchema.parse({ client, ...member }).invoiceableSources).toBeUndefined();
+  });
+
   it("keeps a partial capability set with the missing flags false", () => {
     const dashboard = clientDashboardSchema.parse({ client, capabilities: { canManageClient: true } });
     expect(dashboard.capabilities).toMatchObject({ canManageClient: true, canCreateInvoice: false, canViewFinancials: false });

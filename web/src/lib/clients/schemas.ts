@@ -270,8 +270,15 @@ export const clientDashboardSchema = z.looseObject({
   attentionItems: listOf(attentionItemSchema),
   commercialScopes: listOf(clientCommercialScopeSchema),
   internalBudgets: listOf(clientInternalBudgetSchema),
-  /** Absent in older aggregates, which send `uninvoicedWork` instead. */
-  invoiceableSources: z.optional(z.nullable(invoiceableSourcesSchema)),
+  /**
+   * Absent in older aggregates, which send `uninvoicedWork` instead. A Service
+   * without invoiceable sources yet sends an empty list in its place: that
+   * reads as absent too, rather than failing the whole workspace.
+   */
+  invoiceableSources: z.pipe(
+    z.optional(z.nullable(z.union([invoiceableSourcesSchema, z.array(z.unknown())]))),
+    z.transform((value) => (Array.isArray(value) ? undefined : (value ?? undefined))),
+  ),
   uninvoicedWork: listOf(uninvoicedWorkSchema),
   invoices: listOf(clientInvoiceSchema),
   commercialActivity: listOf(commercialEventSchema),

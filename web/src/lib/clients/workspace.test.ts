@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { contactSchema, clientProjectSchema } from "./schemas";
-import { grantLines, headerPeople, projectDates, projectManagers, setupBadges, splitProjects } from "./workspace";
+import { clientDashboardSchema, contactSchema, clientProjectSchema } from "./schemas";
+import { grantLines, headerPeople, projectDates, projectManagers, setupBadges, splitProjects, sectionsFor } from "./workspace";
 
 const contact = (fields: Record<string, unknown>) => contactSchema.parse({ id: String(fields.firstName), ...fields });
 const project = (fields: Record<string, unknown>) => clientProjectSchema.parse({ name: "P", ...fields });
@@ -71,5 +71,18 @@ describe("grant lines", () => {
       "Support: commercial viewer, invoice viewer",
       "Project: limit administrator",
     ]);
+  });
+});
+
+describe("client sections", () => {
+  it.each([
+    [false, ["Overview", "Projects", "Contacts"]],
+    [true, ["Overview", "Projects", "Commercial", "Billing", "Contacts"]],
+  ])("with financial access %s lists %o", (canViewFinancials, labels) => {
+    const dashboard = clientDashboardSchema.parse({
+      client: { id: "c", name: "C", currency: "AUD", isActive: true },
+      capabilities: { canViewFinancials },
+    });
+    expect(sectionsFor(dashboard).map((s) => s.label)).toEqual(labels);
   });
 });

@@ -73,14 +73,15 @@ export interface WorkspaceSection {
   shownFor?: (dashboard: ClientDashboard) => boolean;
 }
 
-/**
- * The sections the page draws, in page order, for "Client sections". The
- * commercial and billing sections join when the page draws them.
- */
+const withFinancials = (dashboard: ClientDashboard) => dashboard.capabilities.canViewFinancials;
+
+/** "Client sections", in navigation order. */
 export const WORKSPACE_SECTIONS: readonly WorkspaceSection[] = [
   { id: "overview", label: "Overview" },
   { id: "projects", label: "Projects" },
+  { id: "commercial", label: "Commercial", shownFor: withFinancials },
   { id: "authorisations", label: "Authorisations", shownFor: showsAuthorisations },
+  { id: "billing", label: "Billing", shownFor: withFinancials },
   { id: "contacts", label: "Contacts" },
 ];
 

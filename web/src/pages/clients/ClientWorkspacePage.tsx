@@ -14,8 +14,12 @@ import { AttentionList } from "./AttentionList";
 import { AuthorisationRequestDialog } from "./AuthorisationRequestDialog";
 import { AuthorisationRequestsSection } from "./AuthorisationRequestsSection";
 import { ContactFormDialog } from "./ContactFormDialog";
+import { CommercialActivityList } from "./CommercialActivityList";
+import { CommercialScopesSection } from "./CommercialScopesSection";
 import { ContactsSection } from "./ContactsSection";
 import { EditClientDialog } from "./EditClientDialog";
+import { FinancialsSection } from "./FinancialsSection";
+import { InvoiceableSourcesSection } from "./InvoiceableSourcesSection";
 import { OverviewSection } from "./OverviewSection";
 import { ProjectsSection } from "./ProjectsSection";
 import { SectionNavigation } from "./SectionNavigation";
@@ -107,6 +111,9 @@ function ClientWorkspace({ id }: { id: string }) {
         <AttentionList items={own.attentionItems} />
         <OverviewSection dashboard={own} />
         <ProjectsSection dashboard={own} onRequestAuthorisation={(projectId) => setRequestForm({ projectId })} />
+        {capabilities.canViewFinancials && <CommercialScopesSection dashboard={own} />}
+        {capabilities.canViewFinancials && <InvoiceableSourcesSection dashboard={own} onChanged={reload} />}
+        {capabilities.canViewFinancials && <FinancialsSection dashboard={own} />}
         {showsAuthorisations(own) && (
           <AuthorisationRequestsSection
             dashboard={own}
@@ -115,6 +122,7 @@ function ClientWorkspace({ id }: { id: string }) {
             onChanged={reload}
           />
         )}
+        <CommercialActivityList events={own.commercialActivity} />
         <ContactsSection
           refreshKey={`${own.contacts.length}:${contactSaves}`}
           dashboard={own}

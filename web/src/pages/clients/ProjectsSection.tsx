@@ -4,6 +4,8 @@ import type { ClientDashboard, ClientProject } from "../../lib/clients/schemas";
 import { formatDate } from "../../lib/format/dates";
 import { canRequestForProject } from "../../lib/clients/authorisation";
 import { projectDates, projectManagers, setupBadges, splitProjects } from "../../lib/clients/workspace";
+import { projectPricingModels } from "../../lib/clients/commercial";
+import { ProjectFinancialCells, ProjectFinancialHeaders } from "./ProjectFinancialCells";
 import { SectionCard } from "./SectionCard";
 
 const projectPath = (id: string) => `/projects/${encodeURIComponent(id)}`;
@@ -17,6 +19,7 @@ interface TableProps {
 
 function ProjectTable({ caption, projects, dashboard, onRequestAuthorisation }: TableProps) {
   if (projects.length === 0) return <p className="client-section__empty">No projects in this group.</p>;
+  const financials = dashboard.capabilities.canViewFinancials;
   return (
     <div className="client-table__scroller">
       <table className="client-table">
@@ -26,6 +29,7 @@ function ProjectTable({ caption, projects, dashboard, onRequestAuthorisation }: 
             <th scope="col">Project</th>
             <th scope="col">Dates / managers</th>
             <th scope="col">Commercial setup</th>
+            {financials && <ProjectFinancialHeaders dashboard={dashboard} />}
             <th scope="col">Latest activity</th>
             <th scope="col">
               <span className="visually-hidden">Actions</span>
@@ -35,6 +39,7 @@ function ProjectTable({ caption, projects, dashboard, onRequestAuthorisation }: 
         <tbody>
           {projects.map((project) => {
             const badges = setupBadges(dashboard.commercialScopes, project.id);
+            const models = projectPricingModels(dashboard.commercialScopes, project.id);
             const dates = projectDates(project, (date) => formatDate(date));
             return (
               <tr key={project.id}>
@@ -60,7 +65,9 @@ function ProjectTable({ caption, projects, dashboard, onRequestAuthorisation }: 
                       ))
                     )}
                   </div>
+                  {models.length > 0 && <div className="client-table__muted">{models.join(", ")}</div>}
                 </td>
+                {financials && <ProjectFinancialCells dashboard={dashboard} project={project} />}
                 <td>{formatDate(project.latestActivityAt ? new Date(project.latestActivityAt) : null)}</td>
                 <td className="client-table__actions">
                   <Link to={projectPath(project.id)} className="button button--ghost" aria-label={`Open ${project.name}`}>

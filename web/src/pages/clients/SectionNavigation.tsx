@@ -1,3 +1,4 @@
+import type { ReactNode } from "react";
 import type { ClientDashboard } from "../../lib/clients/schemas";
 import { sectionsFor } from "../../lib/clients/workspace";
 import { sectionAnchor } from "./SectionCard";
@@ -9,22 +10,31 @@ function jumpTo(id: string) {
   document.getElementById(`${sectionAnchor(id)}-title`)?.focus({ preventScroll: true });
 }
 
+/** A link that jumps to a workspace section and moves the focus to its heading. */
+export function SectionLink({ section, className, children }: { section: string; className?: string; children: ReactNode }) {
+  return (
+    <a
+      className={className}
+      href={`#${sectionAnchor(section)}`}
+      onClick={(event) => {
+        event.preventDefault();
+        jumpTo(section);
+      }}
+    >
+      {children}
+    </a>
+  );
+}
+
 export function SectionNavigation({ dashboard }: { dashboard: ClientDashboard }) {
   return (
     <nav className="client-sections" aria-label="Client sections">
       <ul className="client-sections__list">
         {sectionsFor(dashboard).map((section) => (
           <li key={section.id}>
-            <a
-              className="client-sections__link"
-              href={`#${sectionAnchor(section.id)}`}
-              onClick={(event) => {
-                event.preventDefault();
-                jumpTo(section.id);
-              }}
-            >
+            <SectionLink section={section.id} className="client-sections__link">
               {section.label}
-            </a>
+            </SectionLink>
           </li>
         ))}
       </ul>

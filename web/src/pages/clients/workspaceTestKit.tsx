@@ -47,6 +47,12 @@ export interface FakeService {
   failAuthorisation: number[];
   /** How many times the aggregate was read. */
   loads: () => number;
+  /** Commercial members of the aggregate (scopes, sources, invoices, …), sent as they are. */
+  aggregate: Record<string, unknown>;
+  /** Replies to the next invoice-component calls with this status, one per call. */
+  failComponent: number[];
+  /** How the Service changes the aggregate when a component becomes invoiceable. */
+  onComponentEligible: (componentId: string) => void;
 }
 
 export interface StoredRequest {
@@ -59,12 +65,14 @@ export interface StoredRequest {
   [key: string]: unknown;
 }
 
-interface ServeOptions {
+interface WorkspaceOptions {
   capabilities?: Partial<ClientCapabilities>;
   isActive?: boolean;
+  aggregate?: Record<string, unknown>;
+  settings?: Record<string, unknown>;
 }
 
-export function serveWorkspace({ capabilities = MANAGER, isActive = true }: ServeOptions = {}): FakeService {
+export function serveWorkspace({ capabilities = MANAGER, isActive = true, aggregate = {}, settings = {} }: WorkspaceOptions = {}): FakeService {
   resetOrgSettingsCache();
   let nextId = 1;
   const client = { id: CLIENT_ID, name: "Acme Inc.", currency: "AUD", isActive };
@@ -92,6 +100,9 @@ export function serveWorkspace({ capabilities = MANAGER, isActive = true }: Serv
     authorisationRequests: [],
     failAuthorisation: [],
     loads: () => service.sent.filter((s) => s.method === "GET" && s.path.endsWith("/dashboard")).length,
+    aggregate,
+    failComponent: [],
+    onComponentEligible: () => undefined,
   };
   const record = async (request: Request) => {
     const text = request.method === "GET" || request.method === "DELETE" ? "" : await request.text();
@@ -100,7 +111,7 @@ export function serveWorkspace({ capabilities = MANAGER, isActive = true }: Serv
     return entry.body as Record<string, unknown>;
   };
   server.use(
-    http.get(`${API}/orgs/me`, () => HttpResponse.json(orgSettings())),
+    http.get(`${API}/orgs/me`, () => HttpResponse.json(orgSettings(settings))),
     http.get(`${API}/clients/:id/dashboard`, async ({ request, params }) => {
       await record(request);
       if (params.id !== CLIENT_ID) return HttpResponse.json({ error: "Client not found" }, { status: 404 });
@@ -113,7 +124,16 @@ export function serveWorkspace({ capabilities = MANAGER, isActive = true }: Serv
         attentionItems: [],
         authorisationPools: service.authorisationPools,
         authorisationRequests: service.authorisationRequests,
+        ...service.aggregate,
       });
+    }),
+    http.patch(`${API}/clients/:id/commercial-invoice-components/:componentId`, async ({ request, params }) => {
+      await record(request);
+      const status = service.failComponent.shift();
+      // No message of its own, so the page's fallback shows.
+      if (status) return HttpResponse.json({}, { status });
+      service.onComponentEligible(String(params.componentId));
+      return HttpResponse.json({ id: params.componentId, componentKind: "milestone", position: 0, label: "Concepts", amountMinor: 40_000, eligibilityState: "eligible" });
     }),
     http.get(`${API}/clients/:id/contacts`, async ({ request }) => {
       await record(request);
