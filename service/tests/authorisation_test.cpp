@@ -649,6 +649,17 @@ TEST_F(AuthorisationTest, ApprovalRaisesEveryPoolOfTheRequestAndClosesEveryLink)
   EXPECT_EQ(dashboard(manager_)["commercialActivity"][0]["summary"], "Revision 1 approved by Erin Whitfield");
 }
 
+TEST_F(AuthorisationTest, ApprovalNeverAddsAcrossCurrencies) {
+  const auto token = send(draft()).at(0);
+  auto moved = call("PATCH", "/api/projects/" + site_.id, json{{"currency_override", "EUR"}}, admin_);
+  ASSERT_EQ(moved.status, 200) << moved.raw.body;
+  ASSERT_EQ(pools(site_)[0].currency, "EUR") << "a pool with no limit yet follows its project";
+  auto refused = decide(token, "approve");
+  EXPECT_EQ(refused.status, 409) << refused.raw.body;
+  EXPECT_EQ(limitOf(rootPool(site_)), 0);
+  EXPECT_EQ(view(token).body["status"], "viewed") << "nothing recorded; the customer may still decline";
+}
+
 TEST_F(AuthorisationTest, OfTwoSimultaneousDecisionsOnlyOneCounts) {
   const auto root = rootPool(site_);
   for (int round = 0; round < 3; ++round) {
