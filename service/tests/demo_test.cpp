@@ -6,6 +6,7 @@
 
 #include "api/app.h"
 #include "demo/seed.h"
+#include "domain/authorisation.h"
 #include "storage/store.h"
 #include "util/crypto.h"
 
@@ -98,6 +99,13 @@ TEST(DemoWorkspace, SeedsOnceWithPeopleWorkAndTwoWeeksOfTime) {
       EXPECT_EQ(contacts[0].grants[0].capabilities, std::vector<std::string>{"authorisation_approver"});
       EXPECT_FALSE(contacts[1].isPrimary);
       EXPECT_TRUE(contacts[1].grants.empty());
+      // ...and can be sent a request for the website's T&M limit at once.
+      const auto websiteId = contacts[0].grants[0].projectId;
+      EXPECT_TRUE(holdsCurrentApproverGrant(contacts[0], websiteId, now));
+      const auto pools = tx.authorisation().projectPools(orgId, websiteId);
+      ASSERT_EQ(pools.size(), 1u);
+      EXPECT_EQ(pools[0].topology, "shared_project");
+      EXPECT_EQ(pools[0].currentLimitMinor, 0);
       // The People page has rates to show; the console has sign-up closed
       // and one secret it must mask.
       for (const auto& m : tx.people().members(orgId, "active")) {

@@ -245,6 +245,40 @@ TEST(Options, ParseListenAndDefaults) {
   EXPECT_EQ(defaultDatabasePath("relative", "/home/u"), "/home/u/.local/share/velmora-time/service.db");
 }
 
+TEST(Options, WebOriginOfCustomerLinks) {
+  const struct {
+    const char* value;
+    const char* stored;  // null: refused
+  } cases[] = {
+      {"https://time.example.com", "https://time.example.com"},
+      {"https://time.example.com/", "https://time.example.com"},
+      {"http://127.0.0.1:5173", "http://127.0.0.1:5173"},
+      {"http://[::1]:8787", "http://[::1]:8787"},
+      {"time.example.com", nullptr},
+      {"ftp://time.example.com", nullptr},
+      {"https://", nullptr},
+      {"https://time.example.com/app", nullptr},
+      {"https://evil.test?x=", nullptr},
+      {"https://user@evil.test", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    std::string error;
+    const auto o = parseOptions({"--web-origin", c.value}, error);
+    if (!c.stored) {
+      EXPECT_FALSE(o);
+      EXPECT_NE(error.find("--web-origin"), std::string::npos);
+      continue;
+    }
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->webOrigin, c.stored);
+  }
+  std::string error;
+  EXPECT_EQ(parseOptions({}, error)->webOrigin, "") << "none given: the listen address, once bound";
+  EXPECT_EQ(listenOrigin("127.0.0.1", 8787), "http://127.0.0.1:8787");
+  EXPECT_EQ(listenOrigin("::1", 9000), "http://[::1]:9000");
+}
+
 TEST(Options, SandboxesAndTheSecretKeyFile) {
   const struct {
     std::vector<std::string> args;

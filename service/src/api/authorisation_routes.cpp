@@ -473,6 +473,14 @@ http::Response publicDecision(Ctx& ctx) {
     }
     if (!actionAllowed(o.status, decisionAction(action)))
       throw wrongStatus("This request is not waiting for a decision", o.status);
+    // Amounts are never added across currencies: a pool whose project
+    // changed currency since the request was made takes none of it.
+    if (outcome == "approved")
+      for (const auto& l : o.request.lines)
+        if (const auto pool = tx.authorisation().pool(o.request.orgId, l.poolId); !pool || pool->currency != l.currency)
+          throw conflict("CURRENCY_CHANGED",
+                         "The project's currency changed after this request was made, so it can no longer be "
+                         "approved. Ask for a new request.");
     // Only the first of two decisions made at once finds the request still
     // waiting; the other changes nothing.
     if (!tx.authorisation().transition({o.request.id, {"sent", "viewed"}, outcome, {}, {}, ctx.now, reason, {}}))

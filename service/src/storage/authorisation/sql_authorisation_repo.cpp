@@ -81,8 +81,11 @@ std::vector<AuthorisationPool> SqlAuthorisationRepo::projectPools(const std::str
 
 std::vector<AuthorisationPool> SqlAuthorisationRepo::clientPools(const std::string& orgId,
                                                                  const std::string& clientId) {
-  auto q = db_.query(std::string("SELECT ") + kPoolColumns +
-                     " FROM authorisation_pools WHERE org_id = ? AND client_id = ? ORDER BY project_id, created_at, id");
+  // By the project's client now: a project moved to another client takes
+  // its pools along.
+  auto q = db_.query(std::string("SELECT ") + rows::prefixed("a.", kPoolColumns) +
+                     " FROM authorisation_pools a JOIN projects p ON p.id = a.project_id "
+                     "WHERE a.org_id = ? AND p.client_id = ? ORDER BY a.project_id, a.created_at, a.id");
   q.bind(orgId, clientId);
   std::vector<AuthorisationPool> out;
   while (q.step()) out.push_back(readPool(q));
