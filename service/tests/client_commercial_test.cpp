@@ -305,6 +305,16 @@ TEST_F(ClientCommercialTest, ACurrencyChangeIsRefusedWhileMoneyIsHeldInTheOldOne
        409},
       {"invoiced time", [&](const std::string&, const std::string& p) { entry(p, std::nullopt, today(), 60, "inv-9"); },
        409},
+      {"authorised fee limit",
+       [&](const std::string&, const std::string& p) {
+         store_->write([&](Tx& tx) {
+           const auto pools = tx.authorisation().projectPools(w_.orgA, p);
+           ASSERT_EQ(pools.size(), 1u);
+           tx.authorisation().raisePoolLimit(pools[0].id, 1000, 0);
+         });
+       },
+       409},
+      // The project's pool has no authorised limit yet: nothing is held in the currency.
       {"hours budget and uninvoiced time",
        [&](const std::string& c, const std::string& p) {
          ASSERT_EQ(budget(c, scopesOf(p)[0]["id"], "effort_hours", 3600).status, 201);

@@ -198,6 +198,9 @@ std::optional<std::string> currencyLockReason(Tx& tx, const Client& client) {
     return "The client's currency cannot change while its projects have internal budgets in money";
   if (tx.commercial().clientHasFixedFee(client.orgId, client.id))
     return "The client's currency cannot change while its projects have fixed fees";
+  for (const auto& pool : tx.authorisation().clientPools(client.orgId, client.id))
+    if (pool.currentLimitMinor > 0)
+      return "The client's currency cannot change while customers have authorised fee limits in it";
   if (tx.clients().hasInvoicedTime(client.orgId, client.id))
     return "The client's currency cannot change once its time has been invoiced";
   return std::nullopt;
