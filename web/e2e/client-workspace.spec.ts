@@ -121,18 +121,18 @@ test.describe("a manager", () => {
     await page.goto(`/clients/${clientId}`);
     await expect(page.getByRole("heading", { name: /Acme Inc\./, level: 1 })).toBeVisible();
 
-    const sources = page.getByRole("region", { name: "Invoiceable" });
+    const sources = page.getByRole("region", { name: "Invoiceable sources", exact: true });
     await expect(sources).toContainText("Eligibility follows configured invoice-plan and source lineage.");
-    const milestone = sources.getByRole("row").filter({ hasText: "Design" }).filter({ has: page.getByRole("button", { name: "Mark milestone achieved" }) });
+    // The default plan of a fee by milestones: one milestone of the whole fee.
+    const milestone = sources.getByRole("row").filter({ hasText: "Design · Milestone 1" });
     await expect(milestone).toHaveCount(1);
     await expect(milestone).toContainText("Website redesign");
     await expect(milestone).toContainText("1,000.00");
+    await expect(milestone).toContainText("Waiting for the milestone to be achieved");
     await milestone.getByRole("button", { name: "Mark milestone achieved" }).click();
 
-    const design = sources.getByRole("row").filter({ hasText: "Design" });
-    await expect(design.getByRole("button", { name: "Mark milestone achieved" })).toHaveCount(0);
-    await expect(design).toHaveCount(1);
-    await expect(design.getByRole("cell").nth(3)).toHaveText(/^Invoiceable/);
+    await expect(milestone.getByRole("button", { name: "Mark milestone achieved" })).toHaveCount(0);
+    await expect(milestone.getByRole("cell").nth(3)).toHaveText(/^Invoiceable/);
     await expect(sources.getByRole("link", { name: "Compose invoice proposal" })).toHaveAttribute(
       "href",
       `/invoices?clientId=${encodeURIComponent(clientId)}&projectIds=${encodeURIComponent(projectId)}`,
@@ -158,7 +158,7 @@ test.describe("a member", () => {
     await expect(page.getByRole("button", { name: "Add contact" })).toHaveCount(0);
     await expect(page.getByRole("button", { name: /^Edit/ })).toHaveCount(0);
     await expect(page.getByRole("button", { name: /^Delete/ })).toHaveCount(0);
-    for (const name of ["Commercial scopes", "Financials", /^Invoiceable$|^Rated uninvoiced time$/]) {
+    for (const name of ["Commercial scopes", "Financials", /^Invoiceable sources$|^Rated uninvoiced time$/]) {
       await expect(page.getByRole("region", { name })).toHaveCount(0);
     }
     await expect(page.getByRole("navigation", { name: "Client sections" }).getByRole("link")).toHaveText(["Overview", "Projects", "Contacts"]);
@@ -186,8 +186,8 @@ test.describe("accessibility", () => {
         await expect(page.locator("html")).toHaveAttribute("data-theme", theme);
         await expect(page.getByRole("heading", { name: /Acme Inc\./, level: 1 })).toBeVisible();
         await expect(page.getByRole("region", { name: "Contacts" }).getByRole("table")).toBeVisible();
-        await expect(page.getByRole("region", { name: "Commercial scopes" })).toBeVisible();
-        await expect(page.getByRole("region", { name: "Financials" })).toBeVisible();
+        await expect(page.getByRole("region", { name: "Commercial scopes", exact: true })).toBeVisible();
+        await expect(page.getByRole("region", { name: "Financials", exact: true })).toBeVisible();
         // Wide tables scroll inside their own box; the page itself never scrolls sideways.
         expect(await page.evaluate(() => document.documentElement.scrollWidth), where("the page width")).toBeLessThanOrEqual(size.width);
         await expectNoSeriousViolations(page, where("the workspace"));
