@@ -26,6 +26,12 @@ describe("clients reply shapes", () => {
     expect(dashboard.invoiceableSources).toBeUndefined();
   });
 
+  it("reads invoiceable sources sent as an empty list, as a Service without them does, as absent", () => {
+    const dashboard = clientDashboardSchema.parse({ client, invoiceableSources: [], uninvoicedWork: [] });
+    expect(dashboard.invoiceableSources).toBeNull();
+    expect(dashboard.uninvoicedWork).toEqual([]);
+  });
+
   it("keeps a partial capability set with the missing flags false", () => {
     const dashboard = clientDashboardSchema.parse({ client, capabilities: { canManageClient: true } });
     expect(dashboard.capabilities).toMatchObject({ canManageClient: true, canCreateInvoice: false, canViewFinancials: false });

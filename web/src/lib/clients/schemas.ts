@@ -270,8 +270,15 @@ export const clientDashboardSchema = z.looseObject({
   attentionItems: listOf(attentionItemSchema),
   commercialScopes: listOf(clientCommercialScopeSchema),
   internalBudgets: listOf(clientInternalBudgetSchema),
-  /** Absent in older aggregates, which send `uninvoicedWork` instead. */
-  invoiceableSources: z.optional(z.nullable(invoiceableSourcesSchema)),
+  /**
+   * Absent in older aggregates, which send `uninvoicedWork` instead; a
+   * Service that does not keep them yet sends an empty list, read as absent
+   * too rather than failing the whole workspace.
+   */
+  invoiceableSources: z.pipe(
+    z.transform((value: unknown) => (Array.isArray(value) ? null : value)),
+    z.optional(z.nullable(invoiceableSourcesSchema)),
+  ),
   uninvoicedWork: listOf(uninvoicedWorkSchema),
   invoices: listOf(clientInvoiceSchema),
   commercialActivity: listOf(commercialEventSchema),
