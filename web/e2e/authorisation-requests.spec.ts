@@ -6,7 +6,7 @@ import { expect, test } from "./fixtures";
 // data: a manager asks Acme for 2,500.00 more on Website redesign, previews
 // the customer's view, saves the draft and creates the decision links, which
 // show Dana Whitfield's link once; the request form and its preview pass axe
-// in both themes at both widths.
+// in both themes at both widths, the section with its links banner in one.
 
 // These tests add requests to Acme Inc.: their own Service.
 test.use({ serviceGroup: "authorisation-requests", person: "manager" });
@@ -68,6 +68,7 @@ test("a manager requests 2,500.00 more for Website redesign, previews it, saves 
   await expect(link).toHaveAttribute("target", "_blank");
   await expect(link).toHaveAttribute("rel", "noopener noreferrer");
   await expect(row).toContainText("sent");
+  await expectNoSeriousViolations(page, "the requests section with its links banner (light, 1280 px)");
 
   // Shown once: a fresh visit has the request, not its links.
   await page.reload();
