@@ -85,18 +85,26 @@ export function ProjectPhasesCard({ view }: { view: DashboardView }) {
     }),
   );
 
+  // Scope reads overlap (each write asks again): only the newest one's answer
+  // is shown, so an older answer arriving late cannot put stale pricing back.
+  const scopesRequest = useRef(0);
   const reloadScopes = useCallback(() => {
-    listScopePricing(project.id).then(setScopes, (failure: unknown) => setError(failureText(failure, "Failed to load phases")));
+    const request = ++scopesRequest.current;
+    listScopePricing(project.id).then(
+      (loaded) => request === scopesRequest.current && setScopes(loaded),
+      (failure: unknown) => request === scopesRequest.current && setError(failureText(failure, "Failed to load phases")),
+    );
   }, [project.id]);
 
   useEffect(() => {
     let live = true;
+    const request = ++scopesRequest.current;
     Promise.all([listAttachedPhases(project.id), listCatalogPhases("active"), listScopePricing(project.id)]).then(
       ([attached, active, loadedScopes]) => {
         if (!live) return;
         setPhases(sortPhases(attached));
         setCatalog(active);
-        setScopes(loadedScopes);
+        if (request === scopesRequest.current) setScopes(loadedScopes);
         setLoadError(undefined);
       },
       (failure: unknown) => live && setLoadError(failureText(failure, "Failed to load phases")),
