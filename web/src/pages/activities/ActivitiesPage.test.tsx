@@ -9,9 +9,11 @@ import { clearSession } from "../../lib/session/session";
 import type { OrgRole } from "../../lib/types";
 import { featureSettings, orgSettings } from "../../test/features";
 import { signIn } from "../../test/fixtures";
+import { blurControlsWhenDisabled } from "../../test/blurOnDisable";
 import { API, server, setupMswServer } from "../../test/msw";
 
 setupMswServer();
+blurControlsWhenDisabled();
 
 interface TypeRecord {
   id: string;
