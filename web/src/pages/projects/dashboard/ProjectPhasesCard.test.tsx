@@ -246,7 +246,7 @@ describe("a refused reorder", () => {
 });
 
 describe("attaching, creating and removing", () => {
-  it("attaches a catalog phase, creates one after the last, and removes one after asking", async () => {
+  it("attaches a catalog phase, creates one after the last, and removes one after asking; focus stays in the table", async () => {
     const served = serve({ phases: FOUR.slice(0, 3) });
     const user = userEvent.setup();
     renderCard();
@@ -270,11 +270,18 @@ describe("attaching, creating and removing", () => {
     expect(dialog).toHaveTextContent("The phase will be unassigned from this project. Existing time history is retained.");
     await user.click(within(dialog).getByRole("button", { name: "Remove phase" }));
     await waitFor(() => expect(rowNames()).toEqual(["Discovery", "Build", "Launch", "Hypercare"]));
+    // Its own Remove went with the row: the next row's takes focus, the one before at the end.
+    await waitFor(() => expect(screen.getByRole("button", { name: "Remove Build" })).toHaveFocus());
+    await user.click(screen.getByRole("button", { name: "Remove Hypercare" }));
+    await user.click(within(screen.getByRole("alertdialog")).getByRole("button", { name: "Remove phase" }));
+    await waitFor(() => expect(rowNames()).toEqual(["Discovery", "Build", "Launch"]));
+    await waitFor(() => expect(screen.getByRole("button", { name: "Remove Launch" })).toHaveFocus());
 
     expect(served.sent).toEqual([
       { method: "POST", path: `/projects/${PROJECT_ID}/phases/p4`, body: undefined },
       { method: "POST", path: `/projects/${PROJECT_ID}/phases`, body: { name: "Hypercare", sort_order: 4 } },
       { method: "DELETE", path: `/projects/${PROJECT_ID}/phases/p2`, body: undefined },
+      { method: "DELETE", path: `/projects/${PROJECT_ID}/phases/p-new`, body: undefined },
     ]);
   });
 });
