@@ -419,7 +419,7 @@ describe("creating an activity", () => {
 
     await user.clear(name);
     await user.type(name, " Research ");
-    await user.type(within(form).getByRole("textbox", { name: "Default rate ($)" }), "150.5");
+    await user.type(within(form).getByRole("textbox", { name: "Default rate (AUD)" }), "150.5");
     await user.selectOptions(within(form).getByRole("combobox", { name: "Entry type" }), "Internal work");
     expect(within(form).getByText("Non-billable · Paid · Productive")).toBeInTheDocument();
     await user.click(within(phases).getByRole("checkbox", { name: "Launch" }));

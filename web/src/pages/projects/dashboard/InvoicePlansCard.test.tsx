@@ -79,7 +79,8 @@ function renderCard(project: Partial<Project> = {}, isManager = true) {
   return render(<InvoicePlansCard view={view} />);
 }
 
-const rowAmounts = () => screen.getAllByLabelText("Amount (USD)");
+const rowAmounts = () => screen.getAllByLabelText(/^Milestone \d+ amount \(USD\)$/);
+const rowNames = () => screen.getAllByLabelText(/^Milestone \d+ name$/);
 
 describe("InvoicePlansCard", () => {
   it("shows each plan's fee and schedule, and the empty text without plans", async () => {
@@ -111,12 +112,12 @@ describe("InvoicePlansCard", () => {
     renderCard();
     await userEvent.click(await screen.findByRole("button", { name: "Edit invoice plan" }));
     expect(screen.getByLabelText("Invoice by")).toHaveValue("milestones");
-    expect(screen.getByLabelText("Milestone name")).toHaveValue("Design");
+    expect(screen.getByLabelText("Milestone 1 name")).toHaveValue("Design");
     expect(rowAmounts()[0]).toHaveValue("1000.00");
 
     await userEvent.click(screen.getByRole("button", { name: "Add milestone" }));
     await userEvent.click(screen.getByRole("button", { name: "Add milestone" }));
-    const names = screen.getAllByLabelText("Milestone name");
+    const names = rowNames();
     for (const [index, name] of ["A", "B", "C"].entries()) {
       await userEvent.clear(names[index]!);
       await userEvent.type(names[index]!, name);
@@ -164,7 +165,7 @@ describe("InvoicePlansCard", () => {
     serve([[plan({ invoiceBy: "completion", components: [{ ...milestone("c", 0, "Completion", 100000), componentKind: "completion" }] })]], { put });
     renderCard(project);
     await userEvent.click(await screen.findByRole("button", { name: "Edit invoice plan" }));
-    expect(screen.queryByLabelText("Milestone name")).not.toBeInTheDocument();
+    expect(screen.queryByLabelText(/^Milestone \d+ name$/)).not.toBeInTheDocument();
     // Switching to milestones with no rows starts from the whole fee.
     await userEvent.selectOptions(screen.getByLabelText("Invoice by"), "Milestone schedule");
     expect(rowAmounts()[0]).toHaveValue("1000.00");
@@ -254,5 +255,19 @@ describe("InvoicePlansCard", () => {
     expect(screen.getByRole("article", { name: "Design" })).toHaveTextContent("Planned");
     expect(screen.queryByText("Service unavailable")).not.toBeInTheDocument();
     expect(screen.queryByRole("button", { name: "Retry" })).not.toBeInTheDocument();
+  });
+
+  it.each([
+    { currency: "USD", amounts: ["Milestone 1 amount (USD)", "Milestone 2 amount (USD)"] },
+    { currency: null, amounts: ["Milestone 1 amount", "Milestone 2 amount"] },
+  ])("names each row's fields after its row, with the currency $currency only when known", async ({ currency, amounts }) => {
+    serve([[plan({ currency })]]);
+    renderCard();
+    await userEvent.click(await screen.findByRole("button", { name: "Edit invoice plan" }));
+    await userEvent.click(screen.getByRole("button", { name: "Add milestone" }));
+    const editor = screen.getByRole("group", { name: "Invoice schedule" });
+    for (const name of ["Milestone 1 name", amounts[0]!, "Milestone 2 name", amounts[1]!]) expect(within(editor).getByRole("textbox", { name })).toBeInTheDocument();
+    expect(within(editor).queryByRole("textbox", { name: /\(\)/ })).toBeNull();
+    expect(screen.getByLabelText("Milestone 2 planned date")).toHaveAttribute("type", "date");
   });
 });
