@@ -72,6 +72,17 @@ std::int64_t nextCatalogOrder(Tx& tx, const std::string& orgId) {
   return nextOrder(orders);
 }
 
+// Every new phase joins the catalogue, after its active phases, whichever
+// route makes it: the catalogue's own create or a project's. Archived phases
+// count towards the limit, since they can be restored.
+Phase addToCatalog(Tx& tx, const std::string& orgId, const std::string& name) {
+  if (tx.work().catalogPhases(orgId, "all").size() >= kMaxCatalogPhases)
+    throw conflict("TOO_MANY_PHASES", "An organisation can have at most 1000 phases");
+  const Phase p{newUuid(), orgId, name, nextCatalogOrder(tx, orgId), std::nullopt};
+  tx.work().insertPhase(p);
+  return p;
+}
+
 // A refused reorder answers with the order the caller should have seen, so
 // the page can show it without a second read.
 http::Response staleOrder(const std::vector<std::string>& currentIds, const json& phases) {
@@ -104,12 +115,7 @@ http::Response createPhase(Ctx& ctx) {
   const std::string name = phaseName(body);
   json reply;
   ctx.store.write([&](Tx& tx) {
-    const std::string& orgId = ctx.me().org.id;
-    if (tx.work().catalogPhases(orgId, "all").size() >= kMaxCatalogPhases)
-      throw conflict("TOO_MANY_PHASES", "An organisation can have at most 1000 phases");
-    const Phase p{newUuid(), orgId, name, nextCatalogOrder(tx, orgId), std::nullopt};
-    tx.work().insertPhase(p);
-    reply = phaseJson(p);
+    reply = phaseJson(addToCatalog(tx, ctx.me().org.id, name));
   });
   return jsonReply(201, reply);
 }
@@ -234,8 +240,7 @@ http::Response createProjectPhase(Ctx& ctx) {
     const auto project = requireProject(tx, ctx, projectId);
     const auto phases = phasesOf(tx, project);
     refuseNameOnProject(phases, name);
-    const Phase phase{newUuid(), project.orgId, name, nextCatalogOrder(tx, project.orgId), std::nullopt};
-    tx.work().insertPhase(phase);
+    const Phase phase = addToCatalog(tx, project.orgId, name);
     reply = projectPhaseJson(attachAtEnd(tx, ctx, project, phases, phase));
   });
   return jsonReply(201, reply);
