@@ -6,6 +6,7 @@
 #include <set>
 
 #include "api/context.h"
+#include "api/route_helpers.h"
 #include "api/serialize.h"
 #include "domain/manual_project.h"
 #include "storage/commercial/scope_upkeep.h"
@@ -18,16 +19,6 @@ namespace {
 
 constexpr std::size_t kNameMax = 255;
 constexpr std::size_t kMaxCatalogPhases = 1000;
-
-void requireManager(const Ctx& ctx) {
-  if (!ctx.me().isManager()) throw forbidden("Only admins and managers can change phases");
-}
-
-const std::string& idParam(const Ctx& ctx, const std::string& name, const std::string& what) {
-  const std::string& id = ctx.param(name);
-  if (!isUuid(id)) throw notFound(what);  // a malformed id names nothing here
-  return id;
-}
 
 std::string phaseName(const Body& body) {
   auto f = body.string("name", 1024);
@@ -109,7 +100,7 @@ json catalogJson(Tx& tx, const std::string& orgId) {
 }
 
 http::Response createPhase(Ctx& ctx) {
-  requireManager(ctx);
+  requireManager(ctx, "phases");
   const Body body = ctx.body();
   body.allowOnly({"name"});
   const std::string name = phaseName(body);
@@ -121,7 +112,7 @@ http::Response createPhase(Ctx& ctx) {
 }
 
 http::Response renamePhase(Ctx& ctx) {
-  requireManager(ctx);
+  requireManager(ctx, "phases");
   const auto& id = idParam(ctx, "id", "Phase");
   const Body body = ctx.body();
   body.allowOnly({"name"});
@@ -149,7 +140,7 @@ http::Response renamePhase(Ctx& ctx) {
 // Archiving keeps the phase on the projects that have it and their time;
 // it only stops the phase being added anywhere else.
 http::Response archivePhase(Ctx& ctx) {
-  requireManager(ctx);
+  requireManager(ctx, "phases");
   const auto& id = idParam(ctx, "id", "Phase");
   ctx.store.write([&](Tx& tx) {
     const auto p = requirePhase(tx, ctx, id);
@@ -161,7 +152,7 @@ http::Response archivePhase(Ctx& ctx) {
 
 // A restored phase goes to the end of the active order.
 http::Response unarchivePhase(Ctx& ctx) {
-  requireManager(ctx);
+  requireManager(ctx, "phases");
   const auto& id = idParam(ctx, "id", "Phase");
   ctx.store.write([&](Tx& tx) {
     const auto p = requirePhase(tx, ctx, id);
@@ -175,7 +166,7 @@ http::Response unarchivePhase(Ctx& ctx) {
 // `ids` must name exactly the active phases: one missing, archived or
 // unknown means the caller's list is out of date.
 http::Response reorderCatalog(Ctx& ctx) {
-  requireManager(ctx);
+  requireManager(ctx, "phases");
   const Body body = ctx.body();
   body.allowOnly({"ids"});
   const auto ids = body.uuidList("ids", kMaxCatalogPhases);
@@ -229,7 +220,7 @@ ProjectPhase attachAtEnd(Tx& tx, const Ctx& ctx, const Project& project, const s
 // `sort_order` is accepted for the page's sake, but a new phase always goes
 // last: a stale count must not slot it between others.
 http::Response createProjectPhase(Ctx& ctx) {
-  requireManager(ctx);
+  requireManager(ctx, "phases");
   const auto& projectId = idParam(ctx, "id", "Project");
   const Body body = ctx.body();
   body.allowOnly({"name", "sort_order"});
@@ -247,7 +238,7 @@ http::Response createProjectPhase(Ctx& ctx) {
 }
 
 http::Response attachCatalogPhase(Ctx& ctx) {
-  requireManager(ctx);
+  requireManager(ctx, "phases");
   const auto& projectId = idParam(ctx, "id", "Project");
   const auto& phaseId = idParam(ctx, "phaseId", "Phase");
   ctx.store.write([&](Tx& tx) {
@@ -267,7 +258,7 @@ http::Response attachCatalogPhase(Ctx& ctx) {
 // Time logged to the phase keeps it, as does its commercial scope, so that
 // time stays priced as it was.
 http::Response detachPhase(Ctx& ctx) {
-  requireManager(ctx);
+  requireManager(ctx, "phases");
   const auto& projectId = idParam(ctx, "id", "Project");
   const auto& phaseId = idParam(ctx, "phaseId", "Phase");
   ctx.store.write([&](Tx& tx) {
@@ -281,7 +272,7 @@ http::Response detachPhase(Ctx& ctx) {
 // All or nothing: `expected_ids` must be the order as stored and `ids` a
 // permutation of it, else the caller moved a stale list.
 http::Response reorderProjectPhases(Ctx& ctx) {
-  requireManager(ctx);
+  requireManager(ctx, "phases");
   const auto& projectId = idParam(ctx, "id", "Project");
   const Body body = ctx.body();
   body.allowOnly({"expected_ids", "ids"});

@@ -310,17 +310,21 @@ describe("renaming", () => {
   });
 });
 
+/** Build's scope, inheriting the project's time and materials unless changed. */
+const buildScope = (overrides: Record<string, unknown> = {}) => ({
+  id: "scope-build",
+  projectId: PROJECT_ID,
+  phaseId: "p3",
+  name: "Build",
+  scopeKind: "phase",
+  inheritsTerms: true,
+  setupState: "active",
+  effectiveTerms: { version: 1, effectiveFrom: "2026-12-17T02:00:00.000Z", pricingModel: "time_and_materials", billBy: "project", invoiceBy: "actuals", hourlyRateMinor: 15000, fixedFeeMinor: null, currency: "AUD" },
+  ...overrides,
+});
+
 describe("pricing", () => {
-  const scope = {
-    id: "scope-build",
-    projectId: PROJECT_ID,
-    phaseId: "p3",
-    name: "Build",
-    scopeKind: "phase",
-    inheritsTerms: true,
-    setupState: "active",
-    effectiveTerms: { version: 1, effectiveFrom: "2026-12-17T02:00:00.000Z", pricingModel: "time_and_materials", billBy: "project", invoiceBy: "actuals", hourlyRateMinor: 15000, fixedFeeMinor: null, currency: "AUD" },
-  };
+  const scope = buildScope();
 
   it("a fixed fee saved twice within one millisecond goes as completion with increasing instants", async () => {
     vi.spyOn(Date, "now").mockReturnValue(Date.parse("2026-12-17T02:00:00.000Z"));
@@ -362,18 +366,7 @@ describe("pricing", () => {
 });
 
 describe("answers that arrive late", () => {
-  const buildScope = (overrides: Record<string, unknown>) => ({
-    id: "scope-build",
-    projectId: PROJECT_ID,
-    phaseId: "p3",
-    name: "Build",
-    scopeKind: "phase",
-    inheritsTerms: true,
-    setupState: "active",
-    effectiveTerms: { version: 1, effectiveFrom: "2026-12-17T02:00:00.000Z", pricingModel: "time_and_materials", billBy: "project", invoiceBy: "actuals", hourlyRateMinor: 15000, fixedFeeMinor: null, currency: "AUD" },
-    ...overrides,
-  });
-  const inherited = buildScope({});
+  const inherited = buildScope();
   const fixedFee = buildScope({
     inheritsTerms: false,
     effectiveTerms: { version: 2, effectiveFrom: "2026-12-17T03:00:00.000Z", pricingModel: "fixed_fee", billBy: "none", invoiceBy: "completion", hourlyRateMinor: null, fixedFeeMinor: 120000, currency: "AUD" },
