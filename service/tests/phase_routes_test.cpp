@@ -162,6 +162,29 @@ TEST_F(PhaseRoutesTest, ProjectPhasesAreCreatedAndAttachedLastAndNamesStayUnique
       << "a phase on no project may share a name";
 }
 
+TEST_F(PhaseRoutesTest, NoRouteMakesAPhasePastTheCatalogueLimit) {
+  // Build and Launch are in the catalogue; archived phases count too.
+  store_->write([&](Tx& tx) {
+    for (int i = 0; i < 998; ++i)
+      tx.work().insertPhase(Phase{newUuid(), w_.orgA, "Filler " + std::to_string(i), 2 + i,
+                                  i == 0 ? OptInt(now_) : std::nullopt});
+  });
+  ASSERT_EQ(catalog("all").size(), 1000u);
+  const auto before = projectPhases(w_.project.id);
+  struct Case {
+    const char* route;
+    std::string target;
+  } cases[] = {{"the catalogue's create", "/api/phases"},
+               {"a project's create", "/api/projects/" + w_.project.id + "/phases"}};
+  for (const auto& c : cases) {
+    auto r = call("POST", c.target, json{{"name", "One too many"}}, manager_);
+    EXPECT_EQ(r.status, 409) << c.route << ": " << r.raw.body;
+    EXPECT_EQ(r.body["code"], "TOO_MANY_PHASES") << c.route;
+  }
+  EXPECT_EQ(catalog("all").size(), 1000u) << "nothing is added";
+  EXPECT_EQ(projectPhases(w_.project.id), before) << "nothing is attached";
+}
+
 TEST_F(PhaseRoutesTest, DetachingKeepsTheTimeLoggedToThePhase) {
   auto body = entryBody(today());
   body["phase_id"] = w_.phase.id;

@@ -280,6 +280,39 @@ TEST_F(TemplatesTest, StartingAProjectMakesItsPhasesAllocationsAndManagerOnce) {
   EXPECT_EQ(projectCount(), before + 1);
 }
 
+TEST_F(TemplatesTest, WithBudgetsOffAStartSetsNoBudget) {
+  const auto id = made(manager_, "shared");  // its Design allocation carries a budget
+  ASSERT_EQ(call("PATCH", "/api/orgs/me/features", json{{"features", {{"budgets", false}}}}, admin_).status, 200);
+  const auto before = projectCount();
+
+  // Budgets the start would set, on the project or on its allocations, are refused inside the write.
+  struct Case {
+    const char* what;
+    std::function<void(json&)> change;
+  } refused[] = {
+      {"the edited allocations' budgets", [](json&) {}},
+      {"the template's own allocation budget", [](json& b) { b.erase("activities"); }},
+  };
+  for (const auto& c : refused) {
+    json body = startBody(newUuid(), 1, w_.member.id);
+    c.change(body);
+    auto r = call("POST", instantiate(id), body, manager_);
+    EXPECT_EQ(r.status, 403) << c.what << ": " << r.raw.body;
+    EXPECT_EQ(r.body["code"], "FEATURE_DISABLED") << c.what;
+  }
+  EXPECT_EQ(projectCount(), before) << "nothing is written";
+  EXPECT_TRUE(call("GET", "/api/project-templates/" + id, "", manager_).body["lastUsedAt"].is_null());
+
+  // A project without a budget starts, and its allocations carry none.
+  json body = startBody(newUuid(), 1, w_.member.id);
+  body["project"]["budget_by"] = "none";
+  auto r = call("POST", instantiate(id), body, manager_);
+  ASSERT_EQ(r.status, 201) << r.raw.body;
+  auto tasks = call("GET", "/api/projects/" + std::string(r.body["id"]) + "/task-assignments", "", manager_).body;
+  ASSERT_EQ(tasks.size(), 2u);
+  for (const auto& a : tasks) EXPECT_TRUE(a["budgetAmount"].is_null()) << a;
+}
+
 TEST_F(TemplatesTest, RefusedStartsCreateNothing) {
   const auto id = made(manager_, "shared");
   const auto before = projectCount();

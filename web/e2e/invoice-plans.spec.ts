@@ -59,17 +59,15 @@ test("a manager splits a 1,000.00 phase fee into milestones, thirds are refused,
   await plan.getByRole("button", { name: "Edit invoice plan" }).click();
   await plan.getByRole("button", { name: "Add milestone" }).click();
   await plan.getByRole("button", { name: "Add milestone" }).click();
-  const names = plan.getByLabel("Milestone name");
-  const amounts = plan.getByLabel("Amount (USD)");
   for (const [index, name] of ["Concepts", "Mock-ups", "Sign-off"].entries()) {
-    await names.nth(index).fill(name);
-    await amounts.nth(index).fill("333.33");
+    await plan.getByLabel(`Milestone ${index + 1} name`, { exact: true }).fill(name);
+    await plan.getByLabel(`Milestone ${index + 1} amount (USD)`, { exact: true }).fill("333.33");
   }
   await expect(plan.getByText("Remaining").locator("xpath=following-sibling::dd")).toContainText("$0.01");
   await plan.getByRole("button", { name: "Save invoice plan" }).click();
   await expect(plan.getByText("Milestone amounts must equal $1,000.00.")).toBeVisible();
 
-  await amounts.nth(0).fill("333.34");
+  await plan.getByLabel("Milestone 1 amount (USD)", { exact: true }).fill("333.34");
   await plan.getByRole("button", { name: "Save invoice plan" }).click();
   await expect(plan).toContainText("3 milestones · $1,000.00 allocated");
   await expect(plan.getByRole("button", { name: "Save invoice plan" })).toHaveCount(0);
@@ -97,7 +95,7 @@ test("the invoice plans card with its editor open has no serious accessibility f
       const plan = planOf(page, "Build");
       await plan.getByRole("button", { name: "Edit invoice plan" }).click();
       await plan.getByRole("button", { name: "Add milestone" }).click();
-      await expect(plan.getByLabel("Milestone name")).toHaveCount(2);
+      await expect(plan.getByLabel(/^Milestone \d+ name$/)).toHaveCount(2);
       await expectNoSeriousViolations(page, `the invoice plans card with its editor (${theme}, ${size.width} px)`);
     }
   }

@@ -6,6 +6,7 @@
 
 #include "api/context.h"
 #include "api/names.h"
+#include "api/route_helpers.h"
 #include "api/serialize.h"
 #include "util/crypto.h"
 
@@ -13,18 +14,7 @@ namespace velmora::api {
 
 namespace {
 
-constexpr std::int64_t kRateMax = 1'000'000'000'000;  // minor units
 constexpr std::size_t kMaxTaskPhases = 100;
-
-void requireManager(const Ctx& ctx, const char* what) {
-  if (!ctx.me().isManager()) throw forbidden(std::string("Only admins and managers can change ") + what);
-}
-
-const std::string& idParam(const Ctx& ctx, const char* what) {
-  const std::string& id = ctx.param("id");
-  if (!isUuid(id)) throw notFound(what);
-  return id;
-}
 
 // An entry type named in a body: another organisation's is unknown here,
 // an archived one cannot be given to an activity, unless it already has it.
@@ -73,7 +63,7 @@ http::Response createTask(Ctx& ctx) {
   t.orgId = ctx.me().org.id;
   t.name = requiredName(body, "name");
   const std::string typeId = body.requiredUuid("entry_type_id");
-  t.defaultHourlyRateMinor = body.integer("default_hourly_rate_minor", 0, kRateMax).value;
+  t.defaultHourlyRateMinor = body.integer("default_hourly_rate_minor", 0, kMoneyMax).value;
   const auto phaseIds = body.has("phase_ids") && !body.raw().at("phase_ids").is_null()
                             ? body.uuidList("phase_ids", kMaxTaskPhases)
                             : std::vector<std::string>{};
@@ -91,7 +81,7 @@ http::Response createTask(Ctx& ctx) {
 
 http::Response patchTask(Ctx& ctx) {
   requireManager(ctx, "activities");
-  const auto& id = idParam(ctx, "Activity");
+  const auto& id = idParam(ctx, "id", "Activity");
   const Body body = ctx.body();
   body.allowOnly({"name", "entry_type_id", "default_hourly_rate_minor", "phase_ids"});
   json reply;
@@ -107,7 +97,7 @@ http::Response patchTask(Ctx& ctx) {
       t->entryTypeId = type.id;
       t->defaultBillable = type.billable;
     }
-    if (auto f = body.integer("default_hourly_rate_minor", 0, kRateMax); f.present) t->defaultHourlyRateMinor = f.value;
+    if (auto f = body.integer("default_hourly_rate_minor", 0, kMoneyMax); f.present) t->defaultHourlyRateMinor = f.value;
     if (body.has("phase_ids")) {
       const auto ids = body.raw().at("phase_ids").is_null() ? std::vector<std::string>{}
                                                              : body.uuidList("phase_ids", kMaxTaskPhases);
@@ -121,7 +111,7 @@ http::Response patchTask(Ctx& ctx) {
 
 http::Response setTaskArchived(Ctx& ctx, bool archive) {
   requireManager(ctx, "activities");
-  const auto& id = idParam(ctx, "Activity");
+  const auto& id = idParam(ctx, "id", "Activity");
   ctx.store.write([&](Tx& tx) {
     const auto t = tx.work().task(ctx.me().org.id, id);
     if (!t) throw notFound("Activity");
@@ -155,7 +145,7 @@ http::Response createEntryType(Ctx& ctx) {
 
 http::Response patchEntryType(Ctx& ctx) {
   requireManager(ctx, "entry types");
-  const auto& id = idParam(ctx, "Entry type");
+  const auto& id = idParam(ctx, "id", "Entry type");
   const Body body = ctx.body();
   body.allowOnly({"name", "billable", "paid", "productive"});
   json reply;
@@ -176,7 +166,7 @@ http::Response patchEntryType(Ctx& ctx) {
 
 http::Response setEntryTypeArchived(Ctx& ctx, bool archive) {
   requireManager(ctx, "entry types");
-  const auto& id = idParam(ctx, "Entry type");
+  const auto& id = idParam(ctx, "id", "Entry type");
   ctx.store.write([&](Tx& tx) {
     const auto t = tx.work().entryType(ctx.me().org.id, id);
     if (!t) throw notFound("Entry type");

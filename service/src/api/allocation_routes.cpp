@@ -2,6 +2,7 @@
 // allocations. Writes are for admins and managers; removing an allocation
 // keeps the time logged under it.
 #include "api/context.h"
+#include "api/route_helpers.h"
 #include "api/serialize.h"
 #include "api/visibility.h"
 #include "domain/budget.h"
@@ -11,19 +12,8 @@ namespace velmora::api {
 
 namespace {
 
-constexpr std::int64_t kAmountMax = 1'000'000'000'000;
 const char* const kDuplicateActivity = "This activity has already been added to the selected phase.";
 const char* const kDuplicatePerson = "This person is already allocated to this project.";
-
-void requireManager(const Ctx& ctx) {
-  if (!ctx.me().isManager()) throw forbidden("Only admins and managers can change allocations");
-}
-
-const std::string& idParam(const Ctx& ctx, const char* what) {
-  const std::string& id = ctx.param("id");
-  if (!isUuid(id)) throw notFound(what);
-  return id;
-}
 
 Project projectOf(Tx& tx, const Ctx& ctx, const std::string& id) {
   auto p = tx.work().project(ctx.me().org.id, id);
@@ -50,15 +40,15 @@ json taskAllocationReply(Tx& tx, const Ctx& ctx, const Project& p, const TaskAss
 // With the "budgets" switch off an allocation keeps its budget, and no
 // write may set or change one.
 void setBudgetAmount(Tx& tx, const Ctx& ctx, const Body& body, OptInt& amount) {
-  auto f = body.integer("budget_amount", 0, kAmountMax);
+  auto f = body.integer("budget_amount", 0, kMoneyMax);
   if (!f.present || f.value == amount) return;
   requireFeature(tx, ctx.me(), "budgets");
   amount = f.value;
 }
 
 http::Response addTaskAllocation(Ctx& ctx) {
-  requireManager(ctx);
-  const auto& projectId = idParam(ctx, "Project");
+  requireManager(ctx, "allocations");
+  const auto& projectId = idParam(ctx, "id", "Project");
   const Body body = ctx.body();
   body.allowOnly({"task_id", "phase_id", "billable", "hourly_rate_minor", "budget_amount"});
   TaskAssignment a;
@@ -68,8 +58,8 @@ http::Response addTaskAllocation(Ctx& ctx) {
   a.taskId = body.requiredUuid("task_id");
   a.phaseId = body.uuid("phase_id").value;
   a.billable = body.boolean("billable").value.value_or(true);
-  a.hourlyRateMinor = body.integer("hourly_rate_minor", 0, kAmountMax).value;
-  a.budgetAmount = body.integer("budget_amount", 0, kAmountMax).value;
+  a.hourlyRateMinor = body.integer("hourly_rate_minor", 0, kMoneyMax).value;
+  a.budgetAmount = body.integer("budget_amount", 0, kMoneyMax).value;
   json reply;
   ctx.store.write([&](Tx& tx) {
     const auto p = projectOf(tx, ctx, projectId);
@@ -85,8 +75,8 @@ http::Response addTaskAllocation(Ctx& ctx) {
 }
 
 http::Response patchTaskAllocation(Ctx& ctx) {
-  requireManager(ctx);
-  const auto& id = idParam(ctx, "Activity allocation");
+  requireManager(ctx, "allocations");
+  const auto& id = idParam(ctx, "id", "Activity allocation");
   const Body body = ctx.body();
   body.allowOnly({"phase_id", "billable", "hourly_rate_minor", "budget_amount"});
   json reply;
@@ -99,7 +89,7 @@ http::Response patchTaskAllocation(Ctx& ctx) {
       a->phaseId = f.value;
     }
     if (auto f = body.boolean("billable"); f.present) a->billable = f.value.value_or(true);
-    if (auto f = body.integer("hourly_rate_minor", 0, kAmountMax); f.present) a->hourlyRateMinor = f.value;
+    if (auto f = body.integer("hourly_rate_minor", 0, kMoneyMax); f.present) a->hourlyRateMinor = f.value;
     setBudgetAmount(tx, ctx, body, a->budgetAmount);
     if (tx.allocations().taskAllocated(p.id, a->taskId, a->phaseId, a->id))
       throw conflict("DUPLICATE_ALLOCATION", kDuplicateActivity);
@@ -110,8 +100,8 @@ http::Response patchTaskAllocation(Ctx& ctx) {
 }
 
 http::Response removeTaskAllocation(Ctx& ctx) {
-  requireManager(ctx);
-  const auto& id = idParam(ctx, "Activity allocation");
+  requireManager(ctx, "allocations");
+  const auto& id = idParam(ctx, "id", "Activity allocation");
   ctx.store.write([&](Tx& tx) {
     if (!tx.allocations().taskAssignment(ctx.me().org.id, id)) throw notFound("Activity allocation");
     tx.allocations().removeTaskAssignment(ctx.me().org.id, id);
@@ -132,8 +122,8 @@ json userAllocationReply(Tx& tx, const Ctx& ctx, const UserAssignment& a) {
 }
 
 http::Response addUserAllocation(Ctx& ctx) {
-  requireManager(ctx);
-  const auto& projectId = idParam(ctx, "Project");
+  requireManager(ctx, "allocations");
+  const auto& projectId = idParam(ctx, "id", "Project");
   const Body body = ctx.body();
   body.allowOnly({"user_id", "is_project_manager", "use_default_rates", "hourly_rate_minor", "cost_rate_minor",
                   "budget_amount"});
@@ -144,9 +134,9 @@ http::Response addUserAllocation(Ctx& ctx) {
   a.userId = body.requiredUuid("user_id");
   a.isProjectManager = body.boolean("is_project_manager").value.value_or(false);
   a.useDefaultRates = body.boolean("use_default_rates").value.value_or(true);
-  a.hourlyRateMinor = body.integer("hourly_rate_minor", 0, kAmountMax).value;
-  a.costRateMinor = body.integer("cost_rate_minor", 0, kAmountMax).value;
-  a.budgetAmount = body.integer("budget_amount", 0, kAmountMax).value;
+  a.hourlyRateMinor = body.integer("hourly_rate_minor", 0, kMoneyMax).value;
+  a.costRateMinor = body.integer("cost_rate_minor", 0, kMoneyMax).value;
+  a.budgetAmount = body.integer("budget_amount", 0, kMoneyMax).value;
   applyRates(a);
   json reply;
   ctx.store.write([&](Tx& tx) {
@@ -161,8 +151,8 @@ http::Response addUserAllocation(Ctx& ctx) {
 }
 
 http::Response patchUserAllocation(Ctx& ctx) {
-  requireManager(ctx);
-  const auto& id = idParam(ctx, "People allocation");
+  requireManager(ctx, "allocations");
+  const auto& id = idParam(ctx, "id", "People allocation");
   const Body body = ctx.body();
   body.allowOnly({"is_project_manager", "use_default_rates", "hourly_rate_minor", "cost_rate_minor", "budget_amount"});
   json reply;
@@ -171,8 +161,8 @@ http::Response patchUserAllocation(Ctx& ctx) {
     if (!a) throw notFound("People allocation");
     if (auto f = body.boolean("is_project_manager"); f.present) a->isProjectManager = f.value.value_or(false);
     if (auto f = body.boolean("use_default_rates"); f.present) a->useDefaultRates = f.value.value_or(true);
-    if (auto f = body.integer("hourly_rate_minor", 0, kAmountMax); f.present) a->hourlyRateMinor = f.value;
-    if (auto f = body.integer("cost_rate_minor", 0, kAmountMax); f.present) a->costRateMinor = f.value;
+    if (auto f = body.integer("hourly_rate_minor", 0, kMoneyMax); f.present) a->hourlyRateMinor = f.value;
+    if (auto f = body.integer("cost_rate_minor", 0, kMoneyMax); f.present) a->costRateMinor = f.value;
     setBudgetAmount(tx, ctx, body, a->budgetAmount);
     applyRates(*a);
     tx.allocations().updateUserAssignment(*a);
@@ -182,8 +172,8 @@ http::Response patchUserAllocation(Ctx& ctx) {
 }
 
 http::Response removeUserAllocation(Ctx& ctx) {
-  requireManager(ctx);
-  const auto& id = idParam(ctx, "People allocation");
+  requireManager(ctx, "allocations");
+  const auto& id = idParam(ctx, "id", "People allocation");
   ctx.store.write([&](Tx& tx) {
     if (!tx.allocations().userAssignment(ctx.me().org.id, id)) throw notFound("People allocation");
     tx.allocations().removeUserAssignment(ctx.me().org.id, id);

@@ -52,10 +52,14 @@ void requireFeature(Ctx& ctx, const std::string& feature) {
   ctx.store.read([&](Tx& tx) { requireFeature(tx, ctx.me(), feature); });
 }
 
-void requireFeature(Tx& tx, const Caller& caller, const std::string& feature) {
-  const auto states = resolveFeatures(tx.orgs().featureSwitches(caller.org.id));
+bool featureInEffect(Tx& tx, const std::string& orgId, const std::string& feature) {
+  const auto states = resolveFeatures(tx.orgs().featureSwitches(orgId));
   const auto it = states.find(feature);
-  if (it != states.end() && it->second.enabled) return;
+  return it != states.end() && it->second.enabled;
+}
+
+void requireFeature(Tx& tx, const Caller& caller, const std::string& feature) {
+  if (featureInEffect(tx, caller.org.id, feature)) return;
   std::string label = feature;
   for (const auto& d : featureCatalogue())
     if (d.key == feature) label = d.label;

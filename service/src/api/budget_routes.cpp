@@ -1,6 +1,7 @@
 // Budget use of a project, read by the time-entry forms to warn while typing.
 #include "api/budget_report.h"
 #include "api/context.h"
+#include "api/route_helpers.h"
 #include "api/serialize.h"
 #include "api/visibility.h"
 #include "domain/budget.h"
@@ -36,8 +37,7 @@ json budgetLineJson(const BudgetLine& l, bool showMoney) {
 }
 
 http::Response budgetStatus(Ctx& ctx) {
-  const std::string& id = ctx.param("id");
-  if (!isUuid(id)) throw notFound("Project");
+  const std::string& id = idParam(ctx, "id", "Project");
   DayNumber on = localDateIn(ctx.me().org.timezone, ctx.now);
   if (const auto* text = ctx.query("on"); text && !text->empty()) {
     const auto parsed = parseDate(*text);

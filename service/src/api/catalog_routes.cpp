@@ -1,5 +1,6 @@
 // Reads of the work structure that the time-entry forms make.
 #include "api/context.h"
+#include "api/route_helpers.h"
 #include "api/serialize.h"
 #include "api/visibility.h"
 #include "domain/budget.h"
@@ -9,24 +10,11 @@ namespace velmora::api {
 
 namespace {
 
-std::string statusQuery(const Ctx& ctx) {
-  const auto* s = ctx.query("status");
-  if (!s || s->empty() || *s == "active") return "active";
-  if (*s == "archived" || *s == "all") return *s;
-  throw badRequest("status must be one of: active, archived, all");
-}
-
 bool flagQuery(const Ctx& ctx, const std::string& key) {
   const auto* v = ctx.query(key);
   if (!v || v->empty() || *v == "false" || *v == "0") return false;
   if (*v == "true" || *v == "1") return true;
   throw badRequest(key + " must be true or false");
-}
-
-const std::string& uuidParam(const Ctx& ctx, const std::string& name, const std::string& what) {
-  const std::string& id = ctx.param(name);
-  if (!isUuid(id)) throw notFound(what);  // a malformed id names nothing here
-  return id;
 }
 
 OptString uuidQuery(const Ctx& ctx, const std::string& key) {
@@ -53,7 +41,7 @@ http::Response listProjects(Ctx& ctx) {
 }
 
 http::Response getProject(Ctx& ctx) {
-  const auto& id = uuidParam(ctx, "id", "Project");
+  const auto& id = idParam(ctx, "id", "Project");
   nlohmann::json j;
   ctx.store.read([&](Tx& tx) {
     auto p = tx.work().project(ctx.me().org.id, id);
@@ -66,7 +54,7 @@ http::Response getProject(Ctx& ctx) {
 }
 
 http::Response projectPhases(Ctx& ctx) {
-  const auto& id = uuidParam(ctx, "id", "Project");
+  const auto& id = idParam(ctx, "id", "Project");
   nlohmann::json list = nlohmann::json::array();
   ctx.store.read([&](Tx& tx) {
     if (!tx.work().project(ctx.me().org.id, id)) throw notFound("Project");
@@ -132,7 +120,7 @@ http::Response allTaskAssignments(Ctx& ctx) {
 }
 
 http::Response projectTaskAssignments(Ctx& ctx) {
-  const auto& id = uuidParam(ctx, "id", "Project");
+  const auto& id = idParam(ctx, "id", "Project");
   nlohmann::json list = nlohmann::json::array();
   ctx.store.read([&](Tx& tx) {
     const auto project = tx.work().project(ctx.me().org.id, id);
@@ -145,7 +133,7 @@ http::Response projectTaskAssignments(Ctx& ctx) {
 }
 
 http::Response projectUserAssignments(Ctx& ctx) {
-  const auto& id = uuidParam(ctx, "id", "Project");
+  const auto& id = idParam(ctx, "id", "Project");
   nlohmann::json list = nlohmann::json::array();
   ctx.store.read([&](Tx& tx) {
     if (!tx.work().project(ctx.me().org.id, id)) throw notFound("Project");

@@ -101,6 +101,9 @@ http::Response errorReply(int status, const std::string& code, const std::string
 void requireFeature(Ctx& ctx, const std::string& feature);
 // The same inside a unit of work already open.
 void requireFeature(Tx& tx, const Caller& caller, const std::string& feature);
+// Whether the feature is in effect for the organisation (its switch and
+// those it depends on), for a handler that leaves something out instead.
+bool featureInEffect(Tx& tx, const std::string& orgId, const std::string& feature);
 // The {features: {key: true or false}} body of a feature switch change.
 std::map<std::string, bool> featureSwitchesOf(const Body& body);
 

@@ -8,6 +8,7 @@
 #include "api/budget_report.h"
 #include "api/commercial_report.h"
 #include "api/context.h"
+#include "api/route_helpers.h"
 #include "api/serialize.h"
 #include "api/visibility.h"
 #include "domain/budget.h"
@@ -89,8 +90,7 @@ void writeHistogram(std::string& out, const std::vector<TimeBucket>& buckets, co
 }
 
 http::Response dashboard(Ctx& ctx) {
-  const std::string& id = ctx.param("id");
-  if (!isUuid(id)) throw notFound("Project");
+  const std::string& id = idParam(ctx, "id", "Project");
   const auto& org = ctx.me().org;
   // The histogram carries every entry, so it is written straight into the
   // reply body after the other members rather than through a JSON tree and a
@@ -294,8 +294,7 @@ http::Response dashboard(Ctx& ctx) {
 
 // No Smartsheet source is linked to projects yet: nothing discovered, no links.
 http::Response dashboardSmartsheet(Ctx& ctx) {
-  const std::string& id = ctx.param("id");
-  if (!isUuid(id)) throw notFound("Project");
+  const std::string& id = idParam(ctx, "id", "Project");
   ctx.store.read([&](Tx& tx) {
     if (!tx.work().project(ctx.me().org.id, id)) throw notFound("Project");
   });

@@ -3,6 +3,7 @@
 // the project's own project managers; amounts go only to those who may see
 // the project's money. A scope or component of another client is not found.
 #include "api/context.h"
+#include "api/route_helpers.h"
 #include "api/serialize.h"
 #include "api/visibility.h"
 #include "domain/invoice_plans.h"
@@ -13,15 +14,8 @@ namespace velmora::api {
 
 namespace {
 
-constexpr std::int64_t kMoneyMax = 1'000'000'000'000;  // minor units
 constexpr std::size_t kMaxMilestones = 100;
 constexpr std::size_t kLabelMax = 255;
-
-const std::string& idParam(const Ctx& ctx, const std::string& name, const std::string& what) {
-  const std::string& id = ctx.param(name);
-  if (!isUuid(id)) throw notFound(what);
-  return id;
-}
 
 // The scope's own newest terms; null when it has none.
 std::optional<CommercialTerms> ownNewestTerms(Tx& tx, const CommercialScope& scope) {

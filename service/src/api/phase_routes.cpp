@@ -6,6 +6,7 @@
 #include <set>
 
 #include "api/context.h"
+#include "api/route_helpers.h"
 #include "api/serialize.h"
 #include "domain/manual_project.h"
 #include "storage/commercial/scope_upkeep.h"
@@ -18,16 +19,6 @@ namespace {
 
 constexpr std::size_t kNameMax = 255;
 constexpr std::size_t kMaxCatalogPhases = 1000;
-
-void requireManager(const Ctx& ctx) {
-  if (!ctx.me().isManager()) throw forbidden("Only admins and managers can change phases");
-}
-
-const std::string& idParam(const Ctx& ctx, const std::string& name, const std::string& what) {
-  const std::string& id = ctx.param(name);
-  if (!isUuid(id)) throw notFound(what);  // a malformed id names nothing here
-  return id;
-}
 
 std::string phaseName(const Body& body) {
   auto f = body.string("name", 1024);
@@ -72,6 +63,17 @@ std::int64_t nextCatalogOrder(Tx& tx, const std::string& orgId) {
   return nextOrder(orders);
 }
 
+// Every new phase joins the catalogue, after its active phases, whichever
+// route makes it: the catalogue's own create or a project's. Archived phases
+// count towards the limit, since they can be restored.
+Phase addToCatalog(Tx& tx, const std::string& orgId, const std::string& name) {
+  if (tx.work().catalogPhases(orgId, "all").size() >= kMaxCatalogPhases)
+    throw conflict("TOO_MANY_PHASES", "An organisation can have at most 1000 phases");
+  const Phase p{newUuid(), orgId, name, nextCatalogOrder(tx, orgId), std::nullopt};
+  tx.work().insertPhase(p);
+  return p;
+}
+
 // A refused reorder answers with the order the caller should have seen, so
 // the page can show it without a second read.
 http::Response staleOrder(const std::vector<std::string>& currentIds, const json& phases) {
@@ -98,24 +100,19 @@ json catalogJson(Tx& tx, const std::string& orgId) {
 }
 
 http::Response createPhase(Ctx& ctx) {
-  requireManager(ctx);
+  requireManager(ctx, "phases");
   const Body body = ctx.body();
   body.allowOnly({"name"});
   const std::string name = phaseName(body);
   json reply;
   ctx.store.write([&](Tx& tx) {
-    const std::string& orgId = ctx.me().org.id;
-    if (tx.work().catalogPhases(orgId, "all").size() >= kMaxCatalogPhases)
-      throw conflict("TOO_MANY_PHASES", "An organisation can have at most 1000 phases");
-    const Phase p{newUuid(), orgId, name, nextCatalogOrder(tx, orgId), std::nullopt};
-    tx.work().insertPhase(p);
-    reply = phaseJson(p);
+    reply = phaseJson(addToCatalog(tx, ctx.me().org.id, name));
   });
   return jsonReply(201, reply);
 }
 
 http::Response renamePhase(Ctx& ctx) {
-  requireManager(ctx);
+  requireManager(ctx, "phases");
   const auto& id = idParam(ctx, "id", "Phase");
   const Body body = ctx.body();
   body.allowOnly({"name"});
@@ -143,7 +140,7 @@ http::Response renamePhase(Ctx& ctx) {
 // Archiving keeps the phase on the projects that have it and their time;
 // it only stops the phase being added anywhere else.
 http::Response archivePhase(Ctx& ctx) {
-  requireManager(ctx);
+  requireManager(ctx, "phases");
   const auto& id = idParam(ctx, "id", "Phase");
   ctx.store.write([&](Tx& tx) {
     const auto p = requirePhase(tx, ctx, id);
@@ -155,7 +152,7 @@ http::Response archivePhase(Ctx& ctx) {
 
 // A restored phase goes to the end of the active order.
 http::Response unarchivePhase(Ctx& ctx) {
-  requireManager(ctx);
+  requireManager(ctx, "phases");
   const auto& id = idParam(ctx, "id", "Phase");
   ctx.store.write([&](Tx& tx) {
     const auto p = requirePhase(tx, ctx, id);
@@ -169,7 +166,7 @@ http::Response unarchivePhase(Ctx& ctx) {
 // `ids` must name exactly the active phases: one missing, archived or
 // unknown means the caller's list is out of date.
 http::Response reorderCatalog(Ctx& ctx) {
-  requireManager(ctx);
+  requireManager(ctx, "phases");
   const Body body = ctx.body();
   body.allowOnly({"ids"});
   const auto ids = body.uuidList("ids", kMaxCatalogPhases);
@@ -223,7 +220,7 @@ ProjectPhase attachAtEnd(Tx& tx, const Ctx& ctx, const Project& project, const s
 // `sort_order` is accepted for the page's sake, but a new phase always goes
 // last: a stale count must not slot it between others.
 http::Response createProjectPhase(Ctx& ctx) {
-  requireManager(ctx);
+  requireManager(ctx, "phases");
   const auto& projectId = idParam(ctx, "id", "Project");
   const Body body = ctx.body();
   body.allowOnly({"name", "sort_order"});
@@ -234,15 +231,14 @@ http::Response createProjectPhase(Ctx& ctx) {
     const auto project = requireProject(tx, ctx, projectId);
     const auto phases = phasesOf(tx, project);
     refuseNameOnProject(phases, name);
-    const Phase phase{newUuid(), project.orgId, name, nextCatalogOrder(tx, project.orgId), std::nullopt};
-    tx.work().insertPhase(phase);
+    const Phase phase = addToCatalog(tx, project.orgId, name);
     reply = projectPhaseJson(attachAtEnd(tx, ctx, project, phases, phase));
   });
   return jsonReply(201, reply);
 }
 
 http::Response attachCatalogPhase(Ctx& ctx) {
-  requireManager(ctx);
+  requireManager(ctx, "phases");
   const auto& projectId = idParam(ctx, "id", "Project");
   const auto& phaseId = idParam(ctx, "phaseId", "Phase");
   ctx.store.write([&](Tx& tx) {
@@ -262,7 +258,7 @@ http::Response attachCatalogPhase(Ctx& ctx) {
 // Time logged to the phase keeps it, as does its commercial scope, so that
 // time stays priced as it was.
 http::Response detachPhase(Ctx& ctx) {
-  requireManager(ctx);
+  requireManager(ctx, "phases");
   const auto& projectId = idParam(ctx, "id", "Project");
   const auto& phaseId = idParam(ctx, "phaseId", "Phase");
   ctx.store.write([&](Tx& tx) {
@@ -276,7 +272,7 @@ http::Response detachPhase(Ctx& ctx) {
 // All or nothing: `expected_ids` must be the order as stored and `ids` a
 // permutation of it, else the caller moved a stale list.
 http::Response reorderProjectPhases(Ctx& ctx) {
-  requireManager(ctx);
+  requireManager(ctx, "phases");
   const auto& projectId = idParam(ctx, "id", "Project");
   const Body body = ctx.body();
   body.allowOnly({"expected_ids", "ids"});

@@ -9,6 +9,7 @@
 #include "api/entry_support.h"
 #include "api/names.h"
 #include "api/project_create.h"
+#include "api/route_helpers.h"
 #include "api/serialize.h"
 #include "domain/project_template.h"
 #include "util/crypto.h"
@@ -17,7 +18,7 @@ namespace velmora::api {
 
 namespace {
 
-constexpr std::int64_t kAmountMax = 1'000'000'000'000;
+constexpr std::int64_t kVersionMax = 1'000'000'000'000;  // a bound for the check, not a real count
 constexpr std::size_t kDescriptionMax = 2000;
 constexpr std::size_t kNotesMax = 10000;
 
@@ -27,19 +28,6 @@ const std::vector<std::string> kBudgetBy = {"project_hours", "project_fees", "ta
                                             "person_hours", "none"};
 const std::vector<std::string> kActivityKeys = {"task_id", "name", "phase_id", "billable", "hourly_rate_minor",
                                                 "budget_amount"};
-
-std::string statusQuery(const Ctx& ctx) {
-  const auto* s = ctx.query("status");
-  if (!s || s->empty() || *s == "active") return "active";
-  if (*s == "archived" || *s == "all") return *s;
-  throw badRequest("status must be one of: active, archived, all");
-}
-
-const std::string& idParam(const Ctx& ctx, const std::string& name, const char* what) {
-  const std::string& id = ctx.param(name);
-  if (!isUuid(id)) throw notFound(what);
-  return id;
-}
 
 // Money in a template is the organisation's pricing: like project records,
 // it goes to admins and managers (and to the template's owner, who typed
@@ -101,8 +89,8 @@ TemplateActivity readActivity(const Body& b) {
   (void)b.string("name", 4 * kRecordNameMax);  // the activity's own name is stored
   a.phaseId = b.uuid("phase_id").value;
   a.billable = b.boolean("billable").value.value_or(true);
-  a.hourlyRateMinor = b.integer("hourly_rate_minor", 0, kAmountMax).value;
-  a.budgetAmount = b.integer("budget_amount", 0, kAmountMax).value;
+  a.hourlyRateMinor = b.integer("hourly_rate_minor", 0, kMoneyMax).value;
+  a.budgetAmount = b.integer("budget_amount", 0, kMoneyMax).value;
   return a;
 }
 
@@ -125,10 +113,10 @@ TemplateDefinition readDefinition(const Body& d) {
   auto& proj = def.project;
   proj.type = p->requiredEnum("type", kTypes);
   proj.billBy = p->requiredEnum("bill_by", kBillBy);
-  proj.hourlyRateMinor = p->integer("hourly_rate_minor", 0, kAmountMax).value;
-  proj.feeMinor = p->integer("fee_minor", 0, kAmountMax).value;
+  proj.hourlyRateMinor = p->integer("hourly_rate_minor", 0, kMoneyMax).value;
+  proj.feeMinor = p->integer("fee_minor", 0, kMoneyMax).value;
   proj.budgetBy = p->enumeration("budget_by", kBudgetBy).value.value_or("none");
-  proj.budgetAmount = p->integer("budget_amount", 0, kAmountMax).value;
+  proj.budgetAmount = p->integer("budget_amount", 0, kMoneyMax).value;
   proj.budgetIsMonthly = p->boolean("budget_is_monthly").value.value_or(false);
   proj.overBudgetPct = p->number("over_budget_pct", 0, 100).value;
   if (auto notes = p->string("notes", kNotesMax); notes.value && !trimmed(*notes.value).empty())
@@ -356,11 +344,11 @@ OptString projectManager(Tx& tx, const Ctx& ctx, const ProjectTemplate& t, const
 // the template's last use. The idempotency key is looked at first, so a
 // retry gets the first answer even if the template changed since.
 http::Response instantiateTemplate(Ctx& ctx) {
-  if (!ctx.me().isManager()) throw forbidden("Only admins and managers can change projects");
+  requireManager(ctx, "projects");
   const auto& id = idParam(ctx, "id", "Project template");
   const Body body = ctx.body();
   body.allowOnly({"expected_version", "idempotency_key", "project", "activities", "project_manager_id"});
-  const auto expectedVersion = body.requiredInt("expected_version", 1, kAmountMax);
+  const auto expectedVersion = body.requiredInt("expected_version", 1, kVersionMax);
   const auto projectBody = body.object("project");
   if (!projectBody) throw body.fail("project", " is required");
   const Project project = readNewProject(ctx, *projectBody);

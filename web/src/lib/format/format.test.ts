@@ -1,6 +1,6 @@
 import { formatDuration, parseDuration } from "./duration";
 import { addDaysIso, formatDate, formatDateTime, toIsoDate, weekStartOf } from "./dates";
-import { formatMoney, formatPlainAmount } from "./money";
+import { formatMoney, formatPlainAmount, labelWithCurrency } from "./money";
 import { availableCurrencies, normalizeCurrencies } from "./currencies";
 
 describe("durations", () => {
@@ -83,6 +83,16 @@ describe("money", () => {
     [-250, "USD", "en-US", "-$2.50"],
   ])("formatMoney(%i, %s, %s) = %s", (minor, currency, locale, expected) => {
     expect(formatMoney(minor, currency, locale)).toBe(expected);
+  });
+
+  it.each([
+    ["AUD", "Rate (AUD)"],
+    [" nzd ", "Rate (NZD)"],
+    ["", "Rate"],
+    [null, "Rate"],
+    [undefined, "Rate"],
+  ])("a money label with the currency %j reads %j", (currency, expected) => {
+    expect(labelWithCurrency("Rate", currency)).toBe(expected);
   });
 
   it("shows plain two-decimal amounts", () => {

@@ -23,3 +23,9 @@ export function formatAmountInCurrencyStyle(minor: number, currency: string, loc
     maximumFractionDigits: digits.maximumFractionDigits,
   }).format(majorUnits(minor));
 }
+
+/** A money field's label naming its currency ("Rate (AUD)"); the bare label while none is known, never "()". */
+export function labelWithCurrency(label: string, currency: string | null | undefined): string {
+  const code = currency?.trim().toUpperCase();
+  return code ? `${label} (${code})` : label;
+}

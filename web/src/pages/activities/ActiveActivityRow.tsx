@@ -91,6 +91,8 @@ export function ActiveActivityRow({ activity, entryTypes, phases, currency, onSa
     );
 
   const saveRate = async () => {
+    // Enter in the rate field must not send a second save while one runs.
+    if (savingRate) return;
     const checked = rowRateMinor(rate, activity.name);
     if ("error" in checked) {
       onFailure(checked.error);

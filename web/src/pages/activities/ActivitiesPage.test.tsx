@@ -9,9 +9,11 @@ import { clearSession } from "../../lib/session/session";
 import type { OrgRole } from "../../lib/types";
 import { featureSettings, orgSettings } from "../../test/features";
 import { signIn } from "../../test/fixtures";
+import { blurControlsWhenDisabled } from "../../test/blurOnDisable";
 import { API, server, setupMswServer } from "../../test/msw";
 
 setupMswServer();
+blurControlsWhenDisabled();
 
 interface TypeRecord {
   id: string;
@@ -75,7 +77,7 @@ interface Call {
 }
 
 /** An in-memory Service for the page: lists, writes that change them, and refusals on request. */
-function serve({ failPatch = false }: { failPatch?: boolean } = {}) {
+function serve({ failPatch = false, holdPatch }: { failPatch?: boolean; /** Every PATCH answers once this settles. */ holdPatch?: Promise<void> } = {}) {
   const calls: Call[] = [];
   const types: TypeRecord[] = [BILLABLE, INTERNAL, OLD_TYPE].map((t) => ({ ...t }));
   const tasks: TaskRecord[] = [
@@ -113,6 +115,7 @@ function serve({ failPatch = false }: { failPatch?: boolean } = {}) {
     }),
     http.patch(`${API}/tasks/:id`, async ({ request, params }) => {
       await record(request);
+      await holdPatch;
       if (failPatch) return refused();
       const body = calls.at(-1)!.body as { entry_type_id?: string; phase_ids?: string[]; default_hourly_rate_minor?: number | null };
       const index = tasks.findIndex((t) => t.id === params.id);
@@ -138,6 +141,13 @@ function serve({ failPatch = false }: { failPatch?: boolean } = {}) {
     http.get(`${API}/entry-types`, async ({ request }) => {
       await record(request);
       return HttpResponse.json(byStatus(types, request));
+    }),
+    http.patch(`${API}/entry-types/:id`, async ({ request, params }) => {
+      await record(request);
+      await holdPatch;
+      const type = types.find((t) => t.id === params.id)!;
+      Object.assign(type, calls.at(-1)!.body);
+      return HttpResponse.json(type);
     }),
     http.post(`${API}/entry-types`, async ({ request }) => {
       await record(request);
@@ -314,6 +324,20 @@ describe("the activity table", () => {
     expect(within(row("Design")).getByText("Billable · Paid · Productive")).toBeInTheDocument();
   });
 
+  test("Enter pressed again while the rate is saving sends no second save", async () => {
+    let release!: () => void;
+    const calls = serve({ holdPatch: new Promise<void>((resolve) => (release = resolve)) });
+    const user = userEvent.setup();
+    renderPage();
+    const rate = await screen.findByRole("textbox", { name: "Default rate for Design" });
+    await user.type(rate, "95{Enter}");
+    await waitFor(() => expect(writes(calls)).toHaveLength(1));
+    await user.type(rate, "{Enter}{Enter}");
+    release();
+    await waitFor(() => expect(rate).toHaveValue("95.00"));
+    expect(writes(calls)).toEqual([{ method: "PATCH", path: "/tasks/a-design", body: { default_hourly_rate_minor: 9500 } }]);
+  });
+
   test.each(["-5", "abc"])("the rate %j is refused before any call", async (typed) => {
     const calls = serve();
     const user = userEvent.setup();
@@ -395,7 +419,7 @@ describe("creating an activity", () => {
 
     await user.clear(name);
     await user.type(name, " Research ");
-    await user.type(within(form).getByRole("textbox", { name: "Default rate ($)" }), "150.5");
+    await user.type(within(form).getByRole("textbox", { name: "Default rate (AUD)" }), "150.5");
     await user.selectOptions(within(form).getByRole("combobox", { name: "Entry type" }), "Internal work");
     expect(within(form).getByText("Non-billable · Paid · Productive")).toBeInTheDocument();
     await user.click(within(phases).getByRole("checkbox", { name: "Launch" }));
@@ -466,5 +490,29 @@ describe("the entry types card", () => {
     const name = within(card).getByRole("textbox", { name: "Entry type name for Internal work" });
     await user.clear(name);
     expect(within(card).getByRole("button", { name: "Save Internal work" })).toBeDisabled();
+  });
+
+  test.each([
+    ["Enter in the name", async (user: ReturnType<typeof userEvent.setup>) => user.keyboard("{Enter}"), "Entry type name for Internal work 2"],
+    ["Save", async (user: ReturnType<typeof userEvent.setup>) => user.click(screen.getByRole("button", { name: "Save Internal work" })), "Save Internal work 2"],
+  ])("a save by %s keeps focus in its row, and Enter again while it runs sends nothing more", async (_how, trigger, focused) => {
+    let release!: () => void;
+    const calls = serve({ holdPatch: new Promise<void>((resolve) => (release = resolve)) });
+    const user = userEvent.setup();
+    renderPage();
+    await screen.findByRole("rowheader", { name: /Design/ });
+    await user.click(screen.getByRole("button", { name: "Manage entry types" }));
+    const card = screen.getByRole("region", { name: "Entry types" });
+    const name = within(card).getByRole("textbox", { name: "Entry type name for Internal work" });
+    await user.type(name, " 2");
+    await trigger(user);
+    await waitFor(() => expect(writes(calls)).toHaveLength(1));
+    await user.type(name, "{Enter}{Enter}");
+    release();
+
+    const saved = await within(card).findByRole("textbox", { name: "Entry type name for Internal work 2" });
+    expect(saved).toHaveValue("Internal work 2");
+    await waitFor(() => expect(within(card).getByRole(focused.startsWith("Save") ? "button" : "textbox", { name: focused })).toHaveFocus());
+    expect(writes(calls)).toEqual([{ method: "PATCH", path: "/entry-types/t-int", body: { name: "Internal work 2", billable: false, paid: true, productive: true } }]);
   });
 });

@@ -159,6 +159,7 @@ export default function ActivitiesPage() {
               entryTypes={entryTypes}
               phases={phases}
               existing={existing}
+              currency={currency}
               onCancel={closeForm}
               onCreated={() => {
                 closeForm();

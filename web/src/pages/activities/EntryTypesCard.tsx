@@ -5,6 +5,7 @@ import { entryTypeBody, NEW_ENTRY_TYPE_FLAGS } from "../../lib/activities/activi
 import { archiveEntryType, createEntryType, unarchiveEntryType, updateEntryType, type EntryTypeBody } from "../../lib/activities/api";
 import { entryTypeSummary } from "../../lib/activities/entryTypeLabels";
 import { isArchived, type EntryType } from "../../lib/activities/model";
+import { useFocusLater } from "../../lib/hooks/useFocusLater";
 
 type Flags = Omit<EntryTypeBody, "name">;
 const FLAG_LABELS: [keyof Flags, string][] = [
@@ -56,7 +57,7 @@ export function EntryTypesCard({ id, entryTypes, canManage, onChanged }: Props) 
           <tbody>
             {entryTypes.map((type) =>
               canManage && !isArchived(type) ? (
-                <EditableEntryTypeRow key={`${type.id}:${type.name}:${type.billable}:${type.paid}:${type.productive}`} type={type} onChanged={onChanged} onFailure={setError} />
+                <EditableEntryTypeRow key={type.id} type={type} onChanged={onChanged} onFailure={setError} />
               ) : (
                 <ReadOnlyEntryTypeRow key={type.id} type={type} canManage={canManage} onChanged={onChanged} onFailure={setError} />
               ),
@@ -77,6 +78,7 @@ function NewEntryTypeRow({ onAdded }: { onAdded: () => void }) {
 
   const submit = async (event: FormEvent) => {
     event.preventDefault();
+    if (adding) return;
     const checked = entryTypeBody(name, flags);
     if ("error" in checked) {
       setError(checked.error);
@@ -145,12 +147,26 @@ function useEntryTypeWrite({ onChanged, onFailure }: Omit<RowProps, "type">) {
   return { busy, run };
 }
 
+const flagsOf = (type: EntryType): Flags => ({ billable: type.billable, paid: type.paid, productive: type.productive });
+
 function EditableEntryTypeRow({ type, onChanged, onFailure }: RowProps) {
   const [name, setName] = useState(type.name);
-  const [flags, setFlags] = useState<Flags>({ billable: type.billable, paid: type.paid, productive: type.productive });
+  const [flags, setFlags] = useState<Flags>(() => flagsOf(type));
+  // The row stays mounted across a save (so focus stays in it); when what the
+  // Service holds changes, the fields show it.
+  const held = JSON.stringify([type.name, type.billable, type.paid, type.productive]);
+  const [shownHeld, setShownHeld] = useState(held);
+  if (shownHeld !== held) {
+    setShownHeld(held);
+    setName(type.name);
+    setFlags(flagsOf(type));
+  }
   const { busy, run } = useEntryTypeWrite({ onChanged, onFailure });
+  const focus = useFocusLater();
 
   const save = () => {
+    // Enter in the name field must not send a second save while one runs.
+    if (busy) return;
     const checked = entryTypeBody(name, flags);
     if ("body" in checked) void run("save", () => updateEntryType(type.id, checked.body));
   };
@@ -179,7 +195,18 @@ function EditableEntryTypeRow({ type, onChanged, onFailure }: RowProps) {
       ))}
       <td>
         <div className="admin-card__actions">
-          <button type="button" className="button button--secondary" aria-label={`Save ${type.name}`} disabled={!name.trim() || busy !== undefined} onClick={save}>
+          <button
+            type="button"
+            className="button button--secondary"
+            aria-label={`Save ${type.name}`}
+            disabled={!name.trim() || busy !== undefined}
+            ref={focus.register("save")}
+            onClick={() => {
+              // Disabled while saving, the button drops focus: it gets it back after.
+              focus.focusLater("save");
+              save();
+            }}
+          >
             {busy === "save" ? "Saving…" : "Save"}
           </button>
           <button

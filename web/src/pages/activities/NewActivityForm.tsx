@@ -1,6 +1,7 @@
 import { useId, useMemo, useState, type FormEvent } from "react";
 import { Banner } from "../../components/Banner";
 import { failureText } from "../../lib/admin/failureText";
+import { labelWithCurrency } from "../../lib/format/money";
 import { newActivityBody } from "../../lib/activities/activityForms";
 import { createTask } from "../../lib/activities/api";
 import { defaultEntryTypeId, entryTypeSummary } from "../../lib/activities/entryTypeLabels";
@@ -13,11 +14,13 @@ interface Props {
   phases: readonly PhaseOption[];
   /** Every activity, archived ones included, for the similar-name suggestions. */
   existing: readonly Activity[];
+  /** The organisation's currency, which the default rate is in; undefined while unknown. */
+  currency: string | undefined;
   onCreated: (activity: Activity) => void;
   onCancel: () => void;
 }
 
-export function NewActivityForm({ entryTypes, phases, existing, onCreated, onCancel }: Props) {
+export function NewActivityForm({ entryTypes, phases, existing, currency, onCreated, onCancel }: Props) {
   const usableTypes = entryTypes.filter((t) => !isArchived(t));
   const [name, setName] = useState("");
   const [rate, setRate] = useState("");
@@ -81,7 +84,7 @@ export function NewActivityForm({ entryTypes, phases, existing, onCreated, onCan
         </div>
         <div className="field">
           <label className="field__label" htmlFor={ids.rate}>
-            Default rate ($)
+            {labelWithCurrency("Default rate", currency)}
           </label>
           <input id={ids.rate} className="field__control" inputMode="decimal" value={rate} aria-describedby={ids.rateHint} onChange={(e) => setRate(e.target.value)} />
           <span id={ids.rateHint} className="field__hint">

@@ -4,10 +4,12 @@ import { http, HttpResponse } from "msw";
 import { MemoryRouter } from "react-router";
 import { clearSession } from "../../lib/session/session";
 import { signIn } from "../../test/fixtures";
+import { blurControlsWhenDisabled } from "../../test/blurOnDisable";
 import { API, server, setupMswServer } from "../../test/msw";
 import PhasesSettingsPage from "./PhasesSettingsPage";
 
 setupMswServer();
+blurControlsWhenDisabled();
 
 interface CatalogPhase {
   id: string;
@@ -27,17 +29,22 @@ interface Setup {
   active?: CatalogPhase[];
   archived?: CatalogPhase[];
   reorder?: (ids: string[]) => Response;
+  /** The answer to archiving; by default the phase is archived. */
+  archive?: () => Response;
+  /** Reads of one status wait for this before answering. */
+  hold?: { status: string; until: Promise<void> };
 }
 
 /** The catalog as the Service keeps it; records the queries read and every write. */
-function serve({ active = ACTIVE, archived = ARCHIVED, reorder }: Setup = {}) {
+function serve({ active = ACTIVE, archived = ARCHIVED, reorder, archive, hold }: Setup = {}) {
   const state = { active: [...active], archived: [...archived] };
   const queries: string[] = [];
   const writes: { method: string; path: string; body?: unknown }[] = [];
   server.use(
-    http.get(`${API}/phases/catalog`, ({ request }) => {
+    http.get(`${API}/phases/catalog`, async ({ request }) => {
       const status = new URL(request.url).searchParams.get("status");
       queries.push(status ?? "");
+      if (hold && hold.status === status) await hold.until;
       return HttpResponse.json(status === "archived" ? state.archived : status === "all" ? [...state.active, ...state.archived] : state.active);
     }),
     http.post(`${API}/phases`, async ({ request }) => {
@@ -56,6 +63,7 @@ function serve({ active = ACTIVE, archived = ARCHIVED, reorder }: Setup = {}) {
     }),
     http.delete(`${API}/phases/:id`, ({ params }) => {
       writes.push({ method: "DELETE", path: `/phases/${String(params.id)}` });
+      if (archive) return archive();
       const phase = state.active.find((p) => p.id === params.id)!;
       state.active = state.active.filter((p) => p !== phase);
       state.archived.push({ ...phase, archivedAt: "2026-12-17T00:00:00Z" });
@@ -136,6 +144,8 @@ it("creates a phase from the trimmed name, refusing an empty one", async () => {
   await screen.findByText("QA");
   expect(served.writes).toEqual([{ method: "POST", path: "/phases", body: { name: "QA" } }]);
   expect(screen.queryByRole("textbox", { name: "Phase name" })).toBeNull();
+  // The form that had focus is gone: the new phase's name takes it.
+  await waitFor(() => expect(screen.getByRole("rowheader", { name: "QA" })).toHaveFocus());
 });
 
 it("archives a phase; the remembered status shows archived rows dimmed with their badge and Unarchive", async () => {
@@ -186,4 +196,47 @@ it("a member reads the catalog without the buttons that change it", async () => 
   expect(screen.queryByRole("button", { name: "+ New phase" })).toBeNull();
   expect(screen.queryByRole("button", { name: /^(Move|Archive) / })).toBeNull();
   expect(screen.getAllByText("Available to any project")).toHaveLength(3);
+});
+
+it.each([
+  ["the next row", "active", ACTIVE, "Archive Design", "Archive Build"],
+  ["the row before, at the end", "active", ACTIVE, "Archive Build", "Archive Design"],
+  ["the same phase, still shown", "all", ACTIVE, "Archive Design", "Unarchive Design"],
+  ["the status filter, when none is left", "active", [ACTIVE[0]!], "Archive Discovery", "Phase status"],
+] as const)("after archiving, focus goes to %s (%s view)", async (_where, status, active, clicked, focused) => {
+  serve({ active: [...active] });
+  const user = userEvent.setup();
+  renderPage();
+  await screen.findByText("Discovery");
+  if (status !== "active") {
+    await user.selectOptions(screen.getByRole("combobox", { name: "Phase status" }), status);
+    await screen.findByText("Legacy");
+  }
+  await user.click(screen.getByRole("button", { name: clicked }));
+  await waitFor(() => expect(screen.getByRole(focused === "Phase status" ? "combobox" : "button", { name: focused })).toHaveFocus());
+});
+
+it("a refused archive says why and gives focus back to its button", async () => {
+  serve({ archive: () => HttpResponse.json({ message: "Phase is in use" }, { status: 409 }) });
+  const user = userEvent.setup();
+  renderPage();
+  await user.click(await screen.findByRole("button", { name: "Archive Design" }));
+  expect(await screen.findByRole("alert")).toHaveTextContent("Phase is in use");
+  expect(names()).toEqual(["Discovery", "Design", "Build"]);
+  await waitFor(() => expect(screen.getByRole("button", { name: "Archive Design" })).toHaveFocus());
+});
+
+it("a new status filter shows loading, never the previous status's rows, until its own answer", async () => {
+  let answer!: () => void;
+  serve({ hold: { status: "archived", until: new Promise<void>((resolve) => (answer = resolve)) } });
+  const user = userEvent.setup();
+  renderPage();
+  await screen.findByText("Build");
+  await user.selectOptions(screen.getByRole("combobox", { name: "Phase status" }), "Archived");
+  expect(screen.queryByText("Build")).toBeNull();
+  expect(screen.queryByRole("button", { name: /^Archive / })).toBeNull();
+  expect(screen.getByRole("status", { name: "Loading" })).toBeInTheDocument();
+  answer();
+  expect(await screen.findByText("Legacy")).toBeInTheDocument();
+  expect(names()).toEqual(["Legacy"]);
 });

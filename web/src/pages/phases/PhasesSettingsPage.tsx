@@ -4,6 +4,7 @@ import { EmptyState } from "../../components/EmptyState";
 import { PageBody, PageHeader } from "../../components/PageChrome";
 import { Skeleton } from "../../components/Skeleton";
 import { failureText } from "../../lib/admin/failureText";
+import { useFocusLater } from "../../lib/hooks/useFocusLater";
 import { oneOf, usePersistedFilter } from "../../lib/hooks/usePersistedFilter";
 import {
   PHASE_STATUSES,
@@ -22,6 +23,27 @@ import "../../components/admin/admin.css";
 import "./phases.css";
 
 const STATUS_LABELS: Record<PhaseStatus, string> = { active: "Active", archived: "Archived", all: "All statuses" };
+
+/** The list read for one status filter; `generation` counts the reads asked for after writes. */
+interface Loaded {
+  status: PhaseStatus;
+  generation: number;
+  phases?: CatalogPhase[];
+  error?: string;
+}
+
+/**
+ * Where focus goes once the list is read again after a write: the phase's
+ * own row when it is still shown, else (it left this status) the row now in
+ * its place, or the control that made it.
+ */
+interface FocusWish {
+  id: string;
+  index: number;
+  status: PhaseStatus;
+  after: number;
+  target: "name" | "archive";
+}
 
 function EmptyCatalog({ status, onNew }: { status: PhaseStatus; onNew?: () => void }) {
   if (status === "archived") return <EmptyState title="No archived phases" description="Archived phases will appear here so they can be restored." />;
@@ -104,8 +126,7 @@ export default function PhasesSettingsPage() {
   const session = useSession();
   const canEdit = isManagerRole(session?.org.role);
   const [status, setStatus] = usePersistedFilter<PhaseStatus>("phases.status", "active", oneOf(PHASE_STATUSES));
-  const [phases, setPhases] = useState<CatalogPhase[] | undefined>();
-  const [loadError, setLoadError] = useState<string | undefined>();
+  const [loaded, setLoaded] = useState<Loaded | undefined>();
   const [actionError, setActionError] = useState<string | undefined>();
   const [creating, setCreating] = useState(false);
   const [moving, setMoving] = useState(false);
@@ -113,6 +134,12 @@ export default function PhasesSettingsPage() {
   const [generation, setGeneration] = useState(0);
   const focusAfterMove = useRef<{ id: string; direction: "up" | "down" } | undefined>(undefined);
   const arrows = useRef(new Map<string, HTMLButtonElement>());
+  const rowNames = useRef(new Map<string, HTMLElement>());
+  const archiveButtons = useRef(new Map<string, HTMLButtonElement>());
+  const newButton = useRef<HTMLButtonElement>(null);
+  const statusSelect = useRef<HTMLSelectElement>(null);
+  const focusWish = useRef<FocusWish | undefined>(undefined);
+  const focus = useFocusLater();
   const statusId = useId();
 
   const reload = useCallback(() => setGeneration((g) => g + 1), []);
@@ -120,17 +147,45 @@ export default function PhasesSettingsPage() {
   useEffect(() => {
     let live = true;
     listCatalogPhases(status).then(
-      (list) => {
-        if (!live) return;
-        setPhases(sortPhases(list));
-        setLoadError(undefined);
-      },
-      (failure: unknown) => live && setLoadError(failureText(failure, "Failed to load phases")),
+      (list) => live && setLoaded({ status, generation, phases: sortPhases(list) }),
+      // A failed re-read of the same status keeps the rows already shown.
+      (failure: unknown) =>
+        live &&
+        setLoaded((current) => ({
+          status,
+          generation,
+          phases: current?.status === status ? current.phases : undefined,
+          error: failureText(failure, "Failed to load phases"),
+        })),
     );
     return () => {
       live = false;
     };
   }, [status, generation]);
+
+  // Another status's rows are never shown as this one's: until its answer
+  // comes, the list is loading.
+  const shown = loaded?.status === status ? loaded : undefined;
+  const phases = shown?.phases;
+  const loadError = shown?.error;
+  const setPhases = (list: CatalogPhase[]) =>
+    setLoaded((current) => (current?.status === "active" ? { ...current, phases: list } : current));
+
+  useEffect(() => {
+    const wish = focusWish.current;
+    if (!wish || !shown?.phases || shown.generation <= wish.after) return;
+    focusWish.current = undefined;
+    if (shown.status !== wish.status) return;
+    const list = shown.phases;
+    if (list.some((p) => p.id === wish.id)) {
+      (wish.target === "name" ? rowNames : archiveButtons).current.get(wish.id)?.focus();
+    } else if (wish.target === "name") {
+      newButton.current?.focus();
+    } else {
+      const neighbour = list[Math.min(wish.index, list.length - 1)];
+      (neighbour ? archiveButtons.current.get(neighbour.id) : statusSelect.current)?.focus();
+    }
+  }, [shown]);
 
   // The arrows are disabled while a move runs, which drops their focus:
   // give it back to the moved phase's arrow, or its other one at an end.
@@ -161,16 +216,19 @@ export default function PhasesSettingsPage() {
     }
   };
 
-  const changeArchive = async (phase: CatalogPhase) => {
+  const changeArchive = async (phase: CatalogPhase, index: number) => {
     const archived = phase.archivedAt !== null;
     setActing(phase.id);
     setActionError(undefined);
     try {
       if (archived) await unarchiveCatalogPhase(phase.id);
       else await archiveCatalogPhase(phase.id);
+      focusWish.current = { id: phase.id, index, status, after: generation, target: "archive" };
       reload();
     } catch (failure) {
       setActionError(failureText(failure, archived ? "Failed to unarchive phase" : "Failed to archive phase"));
+      // The buttons were disabled while it ran, which dropped focus.
+      focus.focusLater(`archive:${phase.id}`);
     } finally {
       setActing(undefined);
     }
@@ -187,7 +245,7 @@ export default function PhasesSettingsPage() {
         subtitle="Create reusable delivery phases for projects and reporting."
         actions={
           canEdit && (
-            <button type="button" className="button button--primary" aria-expanded={creating} onClick={() => setCreating((open) => !open)}>
+            <button type="button" className="button button--primary" ref={newButton} aria-expanded={creating} onClick={() => setCreating((open) => !open)}>
               {creating ? "Cancel" : "+ New phase"}
             </button>
           )
@@ -200,7 +258,7 @@ export default function PhasesSettingsPage() {
               <label className="field__label" htmlFor={statusId}>
                 Phase status
               </label>
-              <select id={statusId} className="field__control" value={status} onChange={(event) => setStatus(event.target.value as PhaseStatus)}>
+              <select id={statusId} ref={statusSelect} className="field__control" value={status} onChange={(event) => setStatus(event.target.value as PhaseStatus)}>
                 {PHASE_STATUSES.map((s) => (
                   <option key={s} value={s}>
                     {STATUS_LABELS[s]}
@@ -211,8 +269,9 @@ export default function PhasesSettingsPage() {
           </div>
           {creating && (
             <NewPhaseForm
-              onCreated={() => {
+              onCreated={(phase) => {
                 setCreating(false);
+                focusWish.current = { id: phase.id, index: phases?.length ?? 0, status, after: generation, target: "name" };
                 reload();
               }}
             />
@@ -258,7 +317,15 @@ export default function PhasesSettingsPage() {
                       );
                       return (
                         <tr key={phase.id} className={archived ? "phases-row--archived" : undefined}>
-                          <th scope="row">
+                          <th
+                            scope="row"
+                            // Focus lands on a phase's name once it is created.
+                            tabIndex={-1}
+                            ref={(element) => {
+                              if (element) rowNames.current.set(phase.id, element);
+                              else rowNames.current.delete(phase.id);
+                            }}
+                          >
                             {phase.name}
                             {archived && <span className="badge phases-badge">Archived</span>}
                           </th>
@@ -277,7 +344,12 @@ export default function PhasesSettingsPage() {
                                   className="button button--secondary"
                                   aria-label={`${archived ? "Unarchive" : "Archive"} ${phase.name}`}
                                   disabled={acting !== undefined}
-                                  onClick={() => void changeArchive(phase)}
+                                  ref={(element) => {
+                                    if (element) archiveButtons.current.set(phase.id, element);
+                                    else archiveButtons.current.delete(phase.id);
+                                    focus.register(`archive:${phase.id}`)(element);
+                                  }}
+                                  onClick={() => void changeArchive(phase, index)}
                                 >
                                   {archived ? "Unarchive" : "Archive"}
                                 </button>

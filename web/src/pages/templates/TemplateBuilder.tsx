@@ -3,6 +3,7 @@ import { Banner } from "../../components/Banner";
 import { TemplateVisibilitySelect } from "../../components/TemplateVisibilitySelect";
 import { BILL_BY_LABELS, BUDGET_BY_LABELS, isHoursBudget, isProjectLevelBudget } from "../../lib/projects/labels";
 import { BILL_BY, type BillBy, type BudgetBy, type ProjectType } from "../../lib/projects/project";
+import { labelWithCurrency } from "../../lib/format/money";
 import { failureText } from "../../lib/projects/failureText";
 import {
   addPreparedRow,
@@ -35,10 +36,12 @@ interface Props {
   /** Active activities. */
   activities: readonly BuilderActivity[];
   canShare: boolean;
+  /** The organisation's currency, which a new project's money is in; undefined while unknown. */
+  currency: string | undefined;
   onSaved: () => void;
 }
 
-export function TemplateBuilder({ phases, activities, canShare, onSaved }: Props) {
+export function TemplateBuilder({ phases, activities, canShare, currency, onSaved }: Props) {
   const [draft, setDraft] = useState<BuilderDraft>(emptyBuilderDraft);
   const [rowError, setRowError] = useState<string | undefined>();
   const [error, setError] = useState<string | undefined>();
@@ -49,7 +52,7 @@ export function TemplateBuilder({ phases, activities, canShare, onSaved }: Props
   const prepare = (patch: Partial<BuilderDraft["prepared"]>) => setDraft((current) => ({ ...current, prepared: { ...current.prepared, ...patch } }));
   const phaseNames = new Map(draft.phases.map((p) => [p.id, p.name]));
   const activityBudget = isActivityBudget(draft.budgetBy);
-  const budgetUnit = draft.budgetBy === "task_hours" ? "hours" : "$";
+  const budgetLabel = (hours: boolean) => (hours ? "Budget (hours)" : labelWithCurrency("Budget", currency));
 
   const addRow = () => {
     const result = addPreparedRow(draft, activities);
@@ -107,9 +110,9 @@ export function TemplateBuilder({ phases, activities, canShare, onSaved }: Props
               onChange={(billBy) => change({ billBy: billBy as BillBy })}
             />
             {draft.type === "tm" && draft.billBy === "project" && (
-              <TextField label="Hourly rate" type="number" min={0} step={0.01} value={draft.hourlyRate} onChange={(hourlyRate) => change({ hourlyRate })} />
+              <TextField label={labelWithCurrency("Hourly rate", currency)} type="number" min={0} step={0.01} value={draft.hourlyRate} onChange={(hourlyRate) => change({ hourlyRate })} />
             )}
-            {draft.type === "fixed" && <TextField label="Fixed fee" type="number" min={0} step={0.01} value={draft.fixedFee} onChange={(fixedFee) => change({ fixedFee })} />}
+            {draft.type === "fixed" && <TextField label={labelWithCurrency("Fixed fee", currency)} type="number" min={0} step={0.01} value={draft.fixedFee} onChange={(fixedFee) => change({ fixedFee })} />}
             <SelectField
               label="Budget by"
               value={draft.budgetBy}
@@ -118,7 +121,7 @@ export function TemplateBuilder({ phases, activities, canShare, onSaved }: Props
             />
             {isProjectLevelBudget(draft.budgetBy) && (
               <TextField
-                label={`Budget (${isHoursBudget(draft.budgetBy) ? "hours" : "$"})`}
+                label={budgetLabel(isHoursBudget(draft.budgetBy))}
                 type="number"
                 min={0}
                 step={isHoursBudget(draft.budgetBy) ? 0.25 : 0.01}
@@ -187,10 +190,10 @@ export function TemplateBuilder({ phases, activities, canShare, onSaved }: Props
                 setDraft((current) => ({ ...current, prepared: chooseActivity(current.prepared, activities.find((a) => a.id === taskId)) }))
               }
             />
-            <TextField label="Rate" type="number" min={0} step={0.01} value={draft.prepared.rate} onChange={(rate) => prepare({ rate })} />
+            <TextField label={labelWithCurrency("Rate", currency)} type="number" min={0} step={0.01} value={draft.prepared.rate} onChange={(rate) => prepare({ rate })} />
             {activityBudget && (
               <TextField
-                label={`Budget (${budgetUnit})`}
+                label={budgetLabel(draft.budgetBy === "task_hours")}
                 type="number"
                 min={0}
                 step={draft.budgetBy === "task_hours" ? 0.25 : 0.01}

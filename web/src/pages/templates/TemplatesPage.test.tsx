@@ -2,8 +2,10 @@ import { render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { http, HttpResponse } from "msw";
 import { MemoryRouter, useLocation } from "react-router";
+import { resetOrgSettingsCache } from "../../lib/org/orgSettingsCache";
 import { clearSession } from "../../lib/session/session";
 import type { ProjectTemplate } from "../../lib/templates/template";
+import { orgSettings } from "../../test/features";
 import { signIn } from "../../test/fixtures";
 import { API, server, setupMswServer } from "../../test/msw";
 import { SaveAsTemplateDialog } from "./SaveAsTemplateDialog";
@@ -14,6 +16,7 @@ setupMswServer();
 beforeEach(() => {
   clearSession();
   localStorage.clear();
+  resetOrgSettingsCache();
 });
 
 const CATALOG = [
@@ -72,6 +75,7 @@ function serve(templates: ProjectTemplate[] = [template()], { refuse = false } =
       return HttpResponse.json(stored);
     }),
     http.get(`${API}/phases/catalog`, () => HttpResponse.json(CATALOG)),
+    http.get(`${API}/orgs/me`, () => HttpResponse.json(orgSettings({ defaultCurrency: "NZD" }))),
     http.get(`${API}/tasks`, () => HttpResponse.json(ACTIVITIES)),
     http.post(`${API}/project-templates`, async ({ request }) => {
       const body = (await request.json()) as Omit<ProjectTemplate, "id" | "lastUsedAt" | "currentVersion">;
@@ -140,6 +144,12 @@ test("a manager builds a template: phases in ticking order, per-phase activity r
   expect(within(form).getByText("Phase order: Close, Analysis")).toBeInTheDocument();
 
   await user.type(within(form).getByLabelText("Template name"), "  Website build ");
+  // Money is in the organisation's currency.
+  expect(await within(form).findByLabelText("Fixed fee (NZD)")).toBeInTheDocument();
+  await user.selectOptions(within(form).getByLabelText("Budget by"), "Project fees");
+  expect(within(form).getByLabelText("Budget (NZD)")).toBeInTheDocument();
+  await user.selectOptions(within(form).getByLabelText("Budget by"), "Activity fees");
+  expect(within(within(form).getByRole("group", { name: "Activities" })).getByLabelText("Budget (NZD)")).toBeInTheDocument();
   await user.selectOptions(within(form).getByLabelText("Budget by"), "Activity hours");
   // Activity kinds have no project-wide amount, only the activity row's.
   expect(within(within(form).getByRole("group", { name: "Billing and budget defaults" })).queryByLabelText(/^Budget \(/)).not.toBeInTheDocument();
@@ -152,7 +162,7 @@ test("a manager builds a template: phases in ticking order, per-phase activity r
   expect(within(form).getByRole("alert")).toHaveTextContent("Choose an activity to add");
 
   await user.selectOptions(within(form).getByLabelText("Activity"), "Design");
-  expect(within(form).getByLabelText("Rate")).toHaveValue(150);
+  expect(within(form).getByLabelText("Rate (NZD)")).toHaveValue(150);
   expect(within(form).getByRole("checkbox", { name: "Billable" })).toBeChecked();
   await user.type(within(form).getByLabelText("Budget (hours)"), "7.5");
   await user.click(within(form).getByRole("button", { name: "Add activity" }));

@@ -5,6 +5,7 @@ import { ConfirmDialog } from "../../components/ConfirmDialog";
 import { EmptyState } from "../../components/EmptyState";
 import { PageBody, PageHeader } from "../../components/PageChrome";
 import { Skeleton } from "../../components/Skeleton";
+import { useOrgSettings } from "../../lib/org/useOrgSettings";
 import { failureText } from "../../lib/projects/failureText";
 import { listPhaseCatalog } from "../../lib/projects/projectsApi";
 import { useSession } from "../../lib/session/useSession";
@@ -27,6 +28,7 @@ interface Loaded {
 export default function TemplatesPage() {
   const session = useSession();
   const canShare = isManagerRole(session?.org.role);
+  const currency = useOrgSettings().settings?.defaultCurrency || undefined;
   const [params, setParams] = useSearchParams();
   const building = params.get("new") === "1";
   const [loaded, setLoaded] = useState<Loaded | undefined>();
@@ -117,6 +119,7 @@ export default function TemplatesPage() {
             phases={loaded.phases}
             activities={loaded.activities}
             canShare={canShare}
+            currency={currency}
             onSaved={() => {
               setBuilding(false);
               setGeneration((g) => g + 1);

@@ -13,6 +13,7 @@ import {
   wholeFeeRow,
   type MilestoneRow,
 } from "../../../lib/invoicePlans/planRules";
+import { labelWithCurrency } from "../../../lib/format/money";
 import { failureText } from "../../../lib/projects/failureText";
 import { moneyText } from "../../../lib/projects/moneyText";
 import { SelectField, TextField } from "./FormField";
@@ -31,7 +32,6 @@ export function InvoicePlanEditor({ plan, clientId, onSaved, onCancel }: Props) 
   const [saving, setSaving] = useState(false);
   const [error, setError] = useState<string | undefined>();
   const heading = useRef<HTMLHeadingElement>(null);
-  const currency = plan.currency ?? "";
   const fee = plan.fixedFeeMinor ?? 0;
   const sums = reconcile(fee, rows);
 
@@ -78,11 +78,19 @@ export function InvoicePlanEditor({ plan, clientId, onSaved, onCancel }: Props) 
           <ol className="invoice-plan__milestones">
             {rows.map((row, index) => {
               const name = row.label.trim() || `milestone ${index + 1}`;
+              // Every row has the same three fields: each names its row, so a
+              // screen reader's list of fields tells them apart.
+              const milestone = `Milestone ${index + 1}`;
               return (
-                <li key={row.key} className="invoice-plan__row" aria-label={`Milestone ${index + 1}`}>
-                  <TextField label="Milestone name" value={row.label} onChange={(label) => updateRow(row.key, { label })} />
-                  <TextField label={`Amount (${currency})`} inputMode="decimal" value={row.amount} onChange={(amount) => updateRow(row.key, { amount })} />
-                  <TextField label="Planned date" type="date" value={row.dueOn} onChange={(dueOn) => updateRow(row.key, { dueOn })} />
+                <li key={row.key} className="invoice-plan__row" aria-label={milestone}>
+                  <TextField label={`${milestone} name`} value={row.label} onChange={(label) => updateRow(row.key, { label })} />
+                  <TextField
+                    label={labelWithCurrency(`${milestone} amount`, plan.currency)}
+                    inputMode="decimal"
+                    value={row.amount}
+                    onChange={(amount) => updateRow(row.key, { amount })}
+                  />
+                  <TextField label={`${milestone} planned date`} type="date" value={row.dueOn} onChange={(dueOn) => updateRow(row.key, { dueOn })} />
                   <span className="project-badge">{eligibilityLabel(row.eligibilityState)}</span>
                   <button type="button" className="button button--ghost" aria-label={`Move ${name} up`} disabled={index === 0} onClick={() => setRows((current) => moveRow(current, index, -1))}>
                     ↑

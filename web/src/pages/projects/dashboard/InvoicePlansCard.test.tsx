@@ -1,4 +1,4 @@
-import { render, screen, waitFor, within } from "@testing-library/react";
+import { act, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { http, HttpResponse } from "msw";
 import { API, server, setupMswServer } from "../../../test/msw";
@@ -40,16 +40,22 @@ interface Sent {
   body: unknown;
 }
 
-/** The Service as the card reads and writes it; `plans` answers each read in turn, the last one repeating. */
-function serve(plans: Record<string, unknown>[][], writes: { put?: () => Response; patch?: () => Response } = {}) {
+/**
+ * The Service as the card reads and writes it; `plans` answers each read in
+ * turn, the last one repeating (a number fails the read with that status).
+ */
+function serve(plans: (Record<string, unknown>[] | number)[], writes: { put?: () => Response | Promise<Response>; patch?: () => Response } = {}) {
   const sent: Sent[] = [];
   let reads = 0;
   const record = async (request: Request) => sent.push({ method: request.method, path: new URL(request.url).pathname.replace("/api", ""), body: await request.json() });
   server.use(
-    http.get(`${API}/projects/:id/invoice-plans`, () => HttpResponse.json(plans[Math.min(reads++, plans.length - 1)])),
+    http.get(`${API}/projects/:id/invoice-plans`, () => {
+      const answer = plans[Math.min(reads++, plans.length - 1)]!;
+      return typeof answer === "number" ? HttpResponse.json({ message: "Service unavailable" }, { status: answer }) : HttpResponse.json(answer);
+    }),
     http.put(`${API}/clients/:clientId/commercial-scopes/:scopeId/invoice-plan`, async ({ request }) => {
       await record(request);
-      return writes.put ? writes.put() : HttpResponse.json(plans[plans.length - 1]![0]);
+      return writes.put ? writes.put() : HttpResponse.json(plan());
     }),
     http.patch(`${API}/clients/:clientId/commercial-invoice-components/:componentId`, async ({ request }) => {
       await record(request);
@@ -73,7 +79,8 @@ function renderCard(project: Partial<Project> = {}, isManager = true) {
   return render(<InvoicePlansCard view={view} />);
 }
 
-const rowAmounts = () => screen.getAllByLabelText("Amount (USD)");
+const rowAmounts = () => screen.getAllByLabelText(/^Milestone \d+ amount \(USD\)$/);
+const rowNames = () => screen.getAllByLabelText(/^Milestone \d+ name$/);
 
 describe("InvoicePlansCard", () => {
   it("shows each plan's fee and schedule, and the empty text without plans", async () => {
@@ -105,12 +112,12 @@ describe("InvoicePlansCard", () => {
     renderCard();
     await userEvent.click(await screen.findByRole("button", { name: "Edit invoice plan" }));
     expect(screen.getByLabelText("Invoice by")).toHaveValue("milestones");
-    expect(screen.getByLabelText("Milestone name")).toHaveValue("Design");
+    expect(screen.getByLabelText("Milestone 1 name")).toHaveValue("Design");
     expect(rowAmounts()[0]).toHaveValue("1000.00");
 
     await userEvent.click(screen.getByRole("button", { name: "Add milestone" }));
     await userEvent.click(screen.getByRole("button", { name: "Add milestone" }));
-    const names = screen.getAllByLabelText("Milestone name");
+    const names = rowNames();
     for (const [index, name] of ["A", "B", "C"].entries()) {
       await userEvent.clear(names[index]!);
       await userEvent.type(names[index]!, name);
@@ -131,6 +138,7 @@ describe("InvoicePlansCard", () => {
     expect(remaining).toHaveAttribute("data-balanced", "true");
     await userEvent.click(screen.getByRole("button", { name: "Save invoice plan" }));
     await waitFor(() => expect(screen.queryByRole("button", { name: "Save invoice plan" })).not.toBeInTheDocument());
+    expect(screen.getByRole("button", { name: "Edit invoice plan" })).toHaveFocus();
     expect(service.sent).toEqual([
       {
         method: "PUT",
@@ -157,7 +165,7 @@ describe("InvoicePlansCard", () => {
     serve([[plan({ invoiceBy: "completion", components: [{ ...milestone("c", 0, "Completion", 100000), componentKind: "completion" }] })]], { put });
     renderCard(project);
     await userEvent.click(await screen.findByRole("button", { name: "Edit invoice plan" }));
-    expect(screen.queryByLabelText("Milestone name")).not.toBeInTheDocument();
+    expect(screen.queryByLabelText(/^Milestone \d+ name$/)).not.toBeInTheDocument();
     // Switching to milestones with no rows starts from the whole fee.
     await userEvent.selectOptions(screen.getByLabelText("Invoice by"), "Milestone schedule");
     expect(rowAmounts()[0]).toHaveValue("1000.00");
@@ -207,5 +215,59 @@ describe("InvoicePlansCard", () => {
     unmount();
     renderCard({ viewerIsPm: true }, false);
     expect(await screen.findByRole("button", { name: "Edit invoice plan" })).toBeInTheDocument();
+  });
+
+  it("a save answered after another plan's editor opened leaves that editor open and focused", async () => {
+    let answer!: () => void;
+    const held = new Promise<void>((resolve) => (answer = resolve));
+    const website = plan({ scopeId: "root", scopeName: "Website", scopeKind: "project_root", invoiceBy: "upfront", components: [] });
+    const service = serve([[plan(), website], [plan({ invoiceBy: "completion", components: [] }), website]], {
+      put: async () => {
+        await held;
+        return HttpResponse.json(plan({ invoiceBy: "completion", components: [] }));
+      },
+    });
+    renderCard();
+    const design = await screen.findByRole("article", { name: "Design" });
+    await userEvent.click(within(design).getByRole("button", { name: "Edit invoice plan" }));
+    await userEvent.selectOptions(within(design).getByLabelText("Invoice by"), "One invoice on completion");
+    await userEvent.click(within(design).getByRole("button", { name: "Save invoice plan" }));
+    await waitFor(() => expect(service.sent).toHaveLength(1));
+    const root = screen.getByRole("article", { name: "Website" });
+    await userEvent.click(within(root).getByRole("button", { name: "Edit invoice plan" }));
+    await waitFor(() => expect(within(root).getByRole("heading", { name: "Invoice schedule" })).toHaveFocus());
+
+    answer();
+    await waitFor(() => expect(design).toHaveTextContent("One invoice on completion"));
+    // Focus moved after a close would have moved by the next frame.
+    await act(() => new Promise<void>((resolve) => requestAnimationFrame(() => resolve())));
+    expect(within(root).getByRole("group", { name: "Invoice schedule" })).toBeInTheDocument();
+    expect(within(root).getByRole("heading", { name: "Invoice schedule" })).toHaveFocus();
+  });
+
+  it("a failed background re-read keeps the plans shown, without the load failure", async () => {
+    serve([[plan()], 503]);
+    renderCard();
+    const mark = await screen.findByRole("button", { name: "Mark Design achieved" });
+    await userEvent.click(mark);
+    // The button is busy until the re-read after the mark has been answered.
+    await waitFor(() => expect(mark).toHaveTextContent("Mark achieved"));
+    expect(screen.getByRole("article", { name: "Design" })).toHaveTextContent("Planned");
+    expect(screen.queryByText("Service unavailable")).not.toBeInTheDocument();
+    expect(screen.queryByRole("button", { name: "Retry" })).not.toBeInTheDocument();
+  });
+
+  it.each([
+    { currency: "USD", amounts: ["Milestone 1 amount (USD)", "Milestone 2 amount (USD)"] },
+    { currency: null, amounts: ["Milestone 1 amount", "Milestone 2 amount"] },
+  ])("names each row's fields after its row, with the currency $currency only when known", async ({ currency, amounts }) => {
+    serve([[plan({ currency })]]);
+    renderCard();
+    await userEvent.click(await screen.findByRole("button", { name: "Edit invoice plan" }));
+    await userEvent.click(screen.getByRole("button", { name: "Add milestone" }));
+    const editor = screen.getByRole("group", { name: "Invoice schedule" });
+    for (const name of ["Milestone 1 name", amounts[0]!, "Milestone 2 name", amounts[1]!]) expect(within(editor).getByRole("textbox", { name })).toBeInTheDocument();
+    expect(within(editor).queryByRole("textbox", { name: /\(\)/ })).toBeNull();
+    expect(screen.getByLabelText("Milestone 2 planned date")).toHaveAttribute("type", "date");
   });
 });

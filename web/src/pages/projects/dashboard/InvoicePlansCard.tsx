@@ -2,6 +2,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { Banner } from "../../../components/Banner";
 import { listInvoicePlans, markComponentEligible, type InvoicePlan } from "../../../lib/invoicePlans/invoicePlansApi";
 import { eligibilityLabel, milestonesOf, planSummary, scopeKindLabel } from "../../../lib/invoicePlans/planRules";
+import { useFocusLater } from "../../../lib/hooks/useFocusLater";
 import { failureText } from "../../../lib/projects/failureText";
 import { moneyText } from "../../../lib/projects/moneyText";
 import type { DashboardView } from "./dashboardContext";
@@ -21,6 +22,12 @@ export function InvoicePlansCard({ view }: { view: DashboardView }) {
   const [marking, setMarking] = useState<string | undefined>();
   const [markError, setMarkError] = useState<{ scopeId: string; message: string } | undefined>();
   const latest = useRef(0);
+  const focus = useFocusLater();
+  // Read by a save's late answer: the editor open now may be another plan's.
+  const editingNow = useRef(editing);
+  useEffect(() => {
+    editingNow.current = editing;
+  }, [editing]);
 
   const load = useCallback(() => {
     const request = ++latest.current;
@@ -89,10 +96,15 @@ export function InvoicePlansCard({ view }: { view: DashboardView }) {
             editing={editing === plan.scopeId}
             marking={marking}
             markError={markError?.scopeId === plan.scopeId ? markError.message : undefined}
+            editRef={focus.register(`edit:${plan.scopeId}`)}
             onEdit={() => setEditing(plan.scopeId)}
             onCloseEditor={() => {
-              // A save answered after another plan's editor opened leaves that one open.
-              setEditing((current) => (current === plan.scopeId ? undefined : current));
+              // A save answered after another plan's editor opened leaves that
+              // one open, and its focus where it is.
+              if (editingNow.current === plan.scopeId) {
+                setEditing(undefined);
+                focus.focusLater(`edit:${plan.scopeId}`);
+              }
               // A stale-terms refusal is only mended by reading the plan again.
               void load();
             }}
@@ -111,19 +123,15 @@ interface PlanBlockProps {
   marking: string | undefined;
   markError: string | undefined;
   clientId: string | null | undefined;
+  editRef: (element: HTMLElement | null) => void;
   onEdit: () => void;
-  onCloseEditor: (saved: boolean) => void;
+  onCloseEditor: () => void;
   onMark: (componentId: string) => void;
 }
 
-function PlanBlock({ plan, editable, editing, marking, markError, clientId, onEdit, onCloseEditor, onMark }: PlanBlockProps) {
+function PlanBlock({ plan, editable, editing, marking, markError, clientId, editRef, onEdit, onCloseEditor, onMark }: PlanBlockProps) {
   const titleId = `invoice-plan-${plan.scopeId}`;
   const lockId = `invoice-plan-locked-${plan.scopeId}`;
-  const editButton = useRef<HTMLButtonElement>(null);
-  const close = (saved: boolean) => {
-    onCloseEditor(saved);
-    requestAnimationFrame(() => editButton.current?.focus());
-  };
   return (
     <article className="invoice-plan" aria-labelledby={titleId}>
       <div className="invoice-plan__header">
@@ -157,11 +165,11 @@ function PlanBlock({ plan, editable, editing, marking, markError, clientId, onEd
       )}
       {editable &&
         (editing ? (
-          <InvoicePlanEditor plan={plan} clientId={clientId} onSaved={() => close(true)} onCancel={() => close(false)} />
+          <InvoicePlanEditor plan={plan} clientId={clientId} onSaved={onCloseEditor} onCancel={onCloseEditor} />
         ) : (
           <div>
             <button
-              ref={editButton}
+              ref={editRef}
               type="button"
               className="button button--secondary"
               aria-disabled={plan.locked}

@@ -13,6 +13,7 @@ import {
   type PricingForm,
   type RateSource,
 } from "../../../lib/phases/pricing";
+import { labelWithCurrency } from "../../../lib/format/money";
 import { SelectField, TextField } from "./FormField";
 
 interface Props {
@@ -50,7 +51,7 @@ export function PhasePricingEditor({ phaseName, projectId, currency, form, onCha
         <SelectField label="Pricing model" value={form.model} options={options(PRICING_MODELS, PRICING_MODEL_LABELS)} onChange={(model) => onChange(withModel(form, model as PricingChoice))} />
         {form.model === "fixed_fee" && (
           <>
-            <TextField label={currency ? `Fixed fee (${currency.toUpperCase()})` : "Fixed fee"} inputMode="decimal" value={form.fee} onChange={(fee) => set({ fee })} />
+            <TextField label={labelWithCurrency("Fixed fee", currency)} inputMode="decimal" value={form.fee} onChange={(fee) => set({ fee })} />
             <SelectField
               label="Invoice by"
               value={form.invoiceBy}
@@ -62,7 +63,7 @@ export function PhasePricingEditor({ phaseName, projectId, currency, form, onCha
         {form.model === "time_and_materials" && (
           <>
             <SelectField label="Rate source" value={form.rateSource} options={options(RATE_SOURCES, RATE_SOURCE_LABELS)} onChange={(rateSource) => set({ rateSource: rateSource as RateSource })} />
-            {form.rateSource === "project" && <TextField label="Hourly rate" inputMode="decimal" value={form.rate} onChange={(rate) => set({ rate })} />}
+            {form.rateSource === "project" && <TextField label={labelWithCurrency("Hourly rate", currency)} inputMode="decimal" value={form.rate} onChange={(rate) => set({ rate })} />}
             <SelectField label="Invoice by" value="actuals" options={[{ value: "actuals", label: "Actual time" }]} disabled onChange={() => undefined} />
           </>
         )}

@@ -7,6 +7,7 @@ import { dashboardAnswer, PROJECT_ID } from "./dashboardFixture";
 import type { DashboardView } from "./dashboardContext";
 import { ProjectPhasesCard } from "./ProjectPhasesCard";
 import type { Project } from "../../../lib/projects/project";
+import * as pricingApi from "../../../lib/phases/pricingApi";
 
 setupMswServer();
 
@@ -35,12 +36,27 @@ interface Setup {
   reloads?: (Phase[] | number)[];
   reorder?: () => Response;
   scopes?: unknown[];
+  /** Answers of GET /projects/{id}/commercial-scopes in turn, the last repeating; a promise answers when it settles. */
+  scopeReads?: (unknown[] | Promise<unknown[]>)[];
+  /** Held answers of PATCH /phases/{id} and POST /clients/{id}/commercial-terms, in turn; a Response settles as that answer. */
+  holdWrites?: Promise<Response | void>[];
+}
+
+/** A promise the test settles when it chooses. */
+function deferred<T = Response | void>() {
+  let resolve!: (value: T) => void;
+  const promise = new Promise<T>((settle) => {
+    resolve = settle;
+  });
+  return { promise, resolve };
 }
 
 /** The Service as the card reads and writes it; records every write. */
-function serve({ phases = FOUR, reloads = [], reorder, scopes = [] }: Setup = {}) {
+function serve({ phases = FOUR, reloads = [], reorder, scopes = [], scopeReads = [scopes], holdWrites = [] }: Setup = {}) {
   const sent: Sent[] = [];
   let phaseReads = 0;
+  let scopeReadCount = 0;
+  const held = [...holdWrites];
   const record = async (request: Request) => {
     const text = await request.text();
     sent.push({ method: request.method, path: new URL(request.url).pathname.replace("/api", ""), body: text ? (JSON.parse(text) as Record<string, unknown>) : undefined });
@@ -53,7 +69,7 @@ function serve({ phases = FOUR, reloads = [], reorder, scopes = [] }: Setup = {}
       return HttpResponse.json((answer ?? phases).map((p) => ({ ...p, projectId: PROJECT_ID })));
     }),
     http.get(`${API}/phases/catalog`, () => HttpResponse.json([...FOUR, { id: "p5", name: "Support", sortOrder: 4 }].map((p) => ({ ...p, archivedAt: null })))),
-    http.get(`${API}/projects/:id/commercial-scopes`, () => HttpResponse.json(scopes)),
+    http.get(`${API}/projects/:id/commercial-scopes`, async () => HttpResponse.json(await scopeReads[Math.min(scopeReadCount++, scopeReads.length - 1)])),
     http.post(`${API}/projects/:id/phases/reorder`, async ({ request }) => {
       await record(request);
       if (reorder) return reorder();
@@ -74,10 +90,14 @@ function serve({ phases = FOUR, reloads = [], reorder, scopes = [] }: Setup = {}
     }),
     http.patch(`${API}/phases/:id`, async ({ request, params }) => {
       await record(request);
+      const answer = await held.shift();
+      if (answer) return answer;
       return HttpResponse.json({ id: params.id, name: sent[sent.length - 1]!.body!.name, sortOrder: 0, archivedAt: null });
     }),
     http.post(`${API}/clients/:clientId/commercial-terms`, async ({ request }) => {
       await record(request);
+      const answer = await held.shift();
+      if (answer) return answer;
       return HttpResponse.json({}, { status: 201 });
     }),
   );
@@ -226,7 +246,7 @@ describe("a refused reorder", () => {
 });
 
 describe("attaching, creating and removing", () => {
-  it("attaches a catalog phase, creates one after the last, and removes one after asking", async () => {
+  it("attaches a catalog phase, creates one after the last, and removes one after asking; focus stays in the table", async () => {
     const served = serve({ phases: FOUR.slice(0, 3) });
     const user = userEvent.setup();
     renderCard();
@@ -250,11 +270,18 @@ describe("attaching, creating and removing", () => {
     expect(dialog).toHaveTextContent("The phase will be unassigned from this project. Existing time history is retained.");
     await user.click(within(dialog).getByRole("button", { name: "Remove phase" }));
     await waitFor(() => expect(rowNames()).toEqual(["Discovery", "Build", "Launch", "Hypercare"]));
+    // Its own Remove went with the row: the next row's takes focus, the one before at the end.
+    await waitFor(() => expect(screen.getByRole("button", { name: "Remove Build" })).toHaveFocus());
+    await user.click(screen.getByRole("button", { name: "Remove Hypercare" }));
+    await user.click(within(screen.getByRole("alertdialog")).getByRole("button", { name: "Remove phase" }));
+    await waitFor(() => expect(rowNames()).toEqual(["Discovery", "Build", "Launch"]));
+    await waitFor(() => expect(screen.getByRole("button", { name: "Remove Launch" })).toHaveFocus());
 
     expect(served.sent).toEqual([
       { method: "POST", path: `/projects/${PROJECT_ID}/phases/p4`, body: undefined },
       { method: "POST", path: `/projects/${PROJECT_ID}/phases`, body: { name: "Hypercare", sort_order: 4 } },
       { method: "DELETE", path: `/projects/${PROJECT_ID}/phases/p2`, body: undefined },
+      { method: "DELETE", path: `/projects/${PROJECT_ID}/phases/p-new`, body: undefined },
     ]);
   });
 });
@@ -283,17 +310,21 @@ describe("renaming", () => {
   });
 });
 
+/** Build's scope, inheriting the project's time and materials unless changed. */
+const buildScope = (overrides: Record<string, unknown> = {}) => ({
+  id: "scope-build",
+  projectId: PROJECT_ID,
+  phaseId: "p3",
+  name: "Build",
+  scopeKind: "phase",
+  inheritsTerms: true,
+  setupState: "active",
+  effectiveTerms: { version: 1, effectiveFrom: "2026-12-17T02:00:00.000Z", pricingModel: "time_and_materials", billBy: "project", invoiceBy: "actuals", hourlyRateMinor: 15000, fixedFeeMinor: null, currency: "AUD" },
+  ...overrides,
+});
+
 describe("pricing", () => {
-  const scope = {
-    id: "scope-build",
-    projectId: PROJECT_ID,
-    phaseId: "p3",
-    name: "Build",
-    scopeKind: "phase",
-    inheritsTerms: true,
-    setupState: "active",
-    effectiveTerms: { version: 1, effectiveFrom: "2026-12-17T02:00:00.000Z", pricingModel: "time_and_materials", billBy: "project", invoiceBy: "actuals", hourlyRateMinor: 15000, fixedFeeMinor: null, currency: "AUD" },
-  };
+  const scope = buildScope();
 
   it("a fixed fee saved twice within one millisecond goes as completion with increasing instants", async () => {
     vi.spyOn(Date, "now").mockReturnValue(Date.parse("2026-12-17T02:00:00.000Z"));
@@ -331,5 +362,83 @@ describe("pricing", () => {
     expect(await screen.findByRole("alert")).toHaveTextContent("Assign a client before configuring commercial terms.");
     await act(async () => undefined);
     expect(served.sent).toEqual([]);
+  });
+});
+
+describe("answers that arrive late", () => {
+  const inherited = buildScope();
+  const fixedFee = buildScope({
+    inheritsTerms: false,
+    effectiveTerms: { version: 2, effectiveFrom: "2026-12-17T03:00:00.000Z", pricingModel: "fixed_fee", billBy: "none", invoiceBy: "completion", hourlyRateMinor: null, fixedFeeMinor: 120000, currency: "AUD" },
+  });
+  const rowOf = (name: string) => screen.getByText(name, { selector: "td" }).closest("tr")!;
+
+  it("an older scopes answer arriving after a newer one leaves the newer pricing on screen", async () => {
+    const stale = deferred<unknown[]>();
+    serve({ scopeReads: [[inherited], stale.promise, [fixedFee]] });
+    const reads = vi.spyOn(pricingApi, "listScopePricing");
+    const user = userEvent.setup();
+    renderCard();
+    await waitFor(() => expect(rowOf("Build")).toHaveTextContent("Project default · Time & materials"));
+
+    // Adding Support asks for the scopes (held); creating Hypercare asks again and is answered first.
+    await user.selectOptions(screen.getByRole("combobox", { name: "Add existing phase" }), "Support");
+    await user.click(screen.getByRole("button", { name: "+ Add to project" }));
+    await waitFor(() => expect(rowNames()).toContain("Support"));
+    await user.type(screen.getByRole("textbox", { name: "New phase" }), "Hypercare");
+    await user.click(screen.getByRole("button", { name: "+ Add phase" }));
+    await waitFor(() => expect(rowOf("Build")).toHaveTextContent("Fixed feeA$1,200.00"));
+
+    stale.resolve([inherited]);
+    await act(async () => {
+      await reads.mock.results[1]!.value;
+    });
+    expect(rowOf("Build")).toHaveTextContent("Fixed feeA$1,200.00");
+    expect(rowOf("Build")).not.toHaveTextContent("Project default");
+  });
+
+  it.each<[string, Response | undefined]>([
+    ["a rename's success", undefined],
+    ["a rename's failure", HttpResponse.json({ error: "Name taken" }, { status: 409 })],
+  ])("%s answered after another phase's rename opened leaves that field open and focused", async (_case, answer) => {
+    const hold = deferred();
+    serve({ holdWrites: [hold.promise] });
+    const user = userEvent.setup();
+    renderCard();
+    await screen.findByText("Build");
+    await user.click(screen.getByRole("button", { name: "Rename Build" }));
+    await user.type(screen.getByRole("textbox", { name: "Name of Build" }), " 2{Enter}");
+    await user.click(screen.getByRole("button", { name: "Rename Launch" }));
+    await user.type(screen.getByRole("textbox", { name: "Name of Launch" }), " draft");
+
+    hold.resolve(answer);
+    if (answer) expect(await screen.findByRole("alert")).toHaveTextContent("Name taken");
+    else await waitFor(() => expect(rowNames()).toEqual(["Discovery", "Design", "Build 2", "Launch"]));
+    const field = screen.getByRole("textbox", { name: "Name of Launch" });
+    expect(field).toHaveValue("Launch draft");
+    expect(field).toHaveFocus();
+  });
+
+  it.each<[string, Response | undefined]>([
+    ["a pricing save's success", undefined],
+    ["a pricing save's failure", HttpResponse.json({ error: "Terms changed" }, { status: 409 })],
+  ])("%s answered after another phase's pricing opened leaves that editor and its error line alone", async (_case, answer) => {
+    const hold = deferred();
+    const served = serve({ scopes: [inherited], holdWrites: [hold.promise] });
+    const user = userEvent.setup();
+    renderCard();
+    await screen.findByText("Build");
+    await user.click(screen.getByRole("button", { name: "Edit pricing for Build" }));
+    await user.selectOptions(screen.getByRole("combobox", { name: "Pricing model" }), "Non-billable");
+    await user.click(screen.getByRole("button", { name: "Save pricing" }));
+    await waitFor(() => expect(served.sent).toHaveLength(1));
+    await user.click(screen.getByRole("button", { name: "Edit pricing for Launch" }));
+    const launch = screen.getByRole("form", { name: "Pricing for Launch" });
+
+    hold.resolve(answer);
+    await waitFor(() => expect(within(launch).getByRole("button", { name: "Save pricing" })).toBeEnabled());
+    expect(screen.getByRole("form", { name: "Pricing for Launch" })).toBe(launch);
+    expect(within(launch).queryByRole("alert")).toBeNull();
+    expect(within(launch).getByRole("combobox", { name: "Pricing model" })).toHaveFocus();
   });
 });

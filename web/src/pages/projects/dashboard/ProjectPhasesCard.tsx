@@ -85,18 +85,26 @@ export function ProjectPhasesCard({ view }: { view: DashboardView }) {
     }),
   );
 
+  // Scope reads overlap (each write asks again): only the newest one's answer
+  // is shown, so an older answer arriving late cannot put stale pricing back.
+  const scopesRequest = useRef(0);
   const reloadScopes = useCallback(() => {
-    listScopePricing(project.id).then(setScopes, (failure: unknown) => setError(failureText(failure, "Failed to load phases")));
+    const request = ++scopesRequest.current;
+    listScopePricing(project.id).then(
+      (loaded) => request === scopesRequest.current && setScopes(loaded),
+      (failure: unknown) => request === scopesRequest.current && setError(failureText(failure, "Failed to load phases")),
+    );
   }, [project.id]);
 
   useEffect(() => {
     let live = true;
+    const request = ++scopesRequest.current;
     Promise.all([listAttachedPhases(project.id), listCatalogPhases("active"), listScopePricing(project.id)]).then(
       ([attached, active, loadedScopes]) => {
         if (!live) return;
         setPhases(sortPhases(attached));
         setCatalog(active);
-        setScopes(loadedScopes);
+        if (request === scopesRequest.current) setScopes(loadedScopes);
         setLoadError(undefined);
       },
       (failure: unknown) => live && setLoadError(failureText(failure, "Failed to load phases")),
@@ -190,11 +198,17 @@ export function ProjectPhasesCard({ view }: { view: DashboardView }) {
     }
   };
 
-  const remove = (phase: AttachedPhase) =>
+  const remove = (phase: AttachedPhase) => {
+    // The dialog would hand focus back to this row's Remove, which goes with
+    // it: the next row's (the one before at the end) takes it, else the new
+    // phase field.
+    const at = list.findIndex((p) => p.id === phase.id);
+    const neighbour = list[at + 1] ?? list[at - 1];
     void run(async () => {
       try {
         await detachProjectPhase(project.id, phase.id);
         setPhases((current) => current?.filter((p) => p.id !== phase.id));
+        focus.focusLater(neighbour ? `remove:${neighbour.id}` : "new-name");
         if (editors.current.renaming?.id === phase.id) setRenaming(undefined);
         if (editors.current.pricing?.phaseId === phase.id) setPricing(undefined);
         reloadScopes();
@@ -202,6 +216,7 @@ export function ProjectPhasesCard({ view }: { view: DashboardView }) {
         setRemoving(undefined);
       }
     }, "Failed to delete phase");
+  };
 
   const drop = ({ active, over }: DragEndEvent) => {
     const movedId = String(active.id);
@@ -326,7 +341,7 @@ export function ProjectPhasesCard({ view }: { view: DashboardView }) {
                 <label className="field__label" htmlFor={newNameId}>
                   New phase
                 </label>
-                <input id={newNameId} className="field__control" placeholder="Discovery" maxLength={255} value={newName} onChange={(event) => setNewName(event.target.value)} />
+                <input id={newNameId} ref={focus.register("new-name")} className="field__control" placeholder="Discovery" maxLength={255} value={newName} onChange={(event) => setNewName(event.target.value)} />
               </div>
               <button type="submit" className="button button--secondary" disabled={busy}>
                 {creating ? "Adding…" : "+ Add phase"}
@@ -425,7 +440,14 @@ export function ProjectPhasesCard({ view }: { view: DashboardView }) {
                                     >
                                       Rename
                                     </button>
-                                    <button type="button" className="button button--ghost" aria-label={`Remove ${phase.name}`} disabled={busy} onClick={() => setRemoving(phase)}>
+                                    <button
+                                      type="button"
+                                      className="button button--ghost"
+                                      ref={focus.register(`remove:${phase.id}`)}
+                                      aria-label={`Remove ${phase.name}`}
+                                      disabled={busy}
+                                      onClick={() => setRemoving(phase)}
+                                    >
                                       Remove
                                     </button>
                                   </>

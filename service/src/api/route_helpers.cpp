@@ -1,0 +1,24 @@
+#include "api/route_helpers.h"
+
+#include "util/crypto.h"
+
+namespace velmora::api {
+
+void requireManager(const Ctx& ctx, const std::string& what) {
+  if (!ctx.me().isManager()) throw forbidden("Only admins and managers can change " + what);
+}
+
+const std::string& idParam(const Ctx& ctx, const std::string& name, const std::string& what) {
+  const std::string& id = ctx.param(name);
+  if (!isUuid(id)) throw notFound(what);
+  return id;
+}
+
+std::string statusQuery(const Ctx& ctx) {
+  const auto* s = ctx.query("status");
+  if (!s || s->empty() || *s == "active") return "active";
+  if (*s == "archived" || *s == "all") return *s;
+  throw badRequest("status must be one of: active, archived, all");
+}
+
+}  // namespace velmora::api
