@@ -380,17 +380,21 @@ TEST_F(ClientCommercialTest, GroupedTimeCarriesADayPricedLikeItsEntries) {
   struct Case {
     std::string name;
     std::map<std::string, std::vector<std::string>> termDays;
-    std::map<std::string, std::string> dateOf;  // an entry's day -> its group's day
+    std::map<std::string, std::string> dateOf;    // a group's earliest day -> its day
+    std::map<std::string, std::int64_t> entriesOf;  // a group's earliest day -> its entries
   };
+  // One period holds the June days together (May's are apart for monthly budgets).
+  const std::map<std::string, std::int64_t> together = {{"2026-05-30", 2}, {"2026-06-02", 4}};
+  const std::map<std::string, std::int64_t> apart = {{"2026-05-30", 2}, {"2026-06-02", 2}, {"2026-06-05", 2}};
   const std::vector<Case> cases = {
-      {"no versions", {}, {{"2026-05-30", start}, {"2026-06-02", start}, {"2026-06-05", start}}},
+      {"no versions", {}, {{"2026-05-30", start}, {"2026-06-02", start}}, together},
       {"versions from the start only", {{project, {start}}, {website_, {"2026-06-01"}}},
-       {{"2026-05-30", start}, {"2026-06-02", start}, {"2026-06-05", start}}},
+       {{"2026-05-30", start}, {"2026-06-02", start}}, together},
       {"periods",
        {{project, {"2026-06-05", start, "2026-06-01", "2026-06-01"}}},
-       {{"2026-05-30", start}, {"2026-06-02", "2026-06-01"}, {"2026-06-05", "2026-06-05"}}},
+       {{"2026-05-30", start}, {"2026-06-02", "2026-06-01"}, {"2026-06-05", "2026-06-05"}}, apart},
       {"many days", {{project, manyDays}},
-       {{"2026-05-30", "2026-05-30"}, {"2026-06-02", "2026-06-02"}, {"2026-06-05", "2026-06-05"}}},
+       {{"2026-05-30", "2026-05-30"}, {"2026-06-02", "2026-06-02"}, {"2026-06-05", "2026-06-05"}}, apart},
   };
   for (const auto& c : cases) {
     std::map<std::string, std::int64_t> counted;  // entry day -> entries
@@ -403,8 +407,7 @@ TEST_F(ClientCommercialTest, GroupedTimeCarriesADayPricedLikeItsEntries) {
                                        counted[t.oldestDate] += t.count;
                                      });
     });
-    EXPECT_EQ(counted, (std::map<std::string, std::int64_t>{{"2026-05-30", 2}, {"2026-06-02", 2}, {"2026-06-05", 2}}))
-        << c.name;
+    EXPECT_EQ(counted, c.entriesOf) << c.name;
   }
 }
 
