@@ -373,5 +373,53 @@ TEST_F(ClientCommercialTest, TheSummaryCountsEveryClientsSetupAttentionAndInvoic
   EXPECT_EQ(eligible, 80000) << "the workspace and the summary agree";
 }
 
+// The grouped read hands each group a day priced like its entries' own:
+// the latest day a terms version of their project starts on or before
+// them (the start of time before all), or, with many such days, the
+// entries' own day.
+TEST_F(ClientCommercialTest, GroupedTimeCarriesADayPricedLikeItsEntries) {
+  const auto project = newProject(acme_, json{{"name", "Grouped"}, {"type", "tm"}, {"bill_by", "project"},
+                                              {"hourly_rate_minor", 100}});
+  for (const char* day : {"2026-05-30", "2026-06-02", "2026-06-05"}) {
+    entry(project, std::nullopt, day, 60);
+    entry(project, std::nullopt, day, 60);
+  }
+  std::vector<std::string> manyDays;
+  for (int d = 1; d <= 60; ++d) manyDays.push_back(formatDate(utcDayOf(now_) - d));
+  const std::string start = "1970-01-01";
+  struct Case {
+    std::string name;
+    std::map<std::string, std::vector<std::string>> termDays;
+    std::map<std::string, std::string> dateOf;    // a group's earliest day -> its day
+    std::map<std::string, std::int64_t> entriesOf;  // a group's earliest day -> its entries
+  };
+  // One period holds the June days together (May's are apart for monthly budgets).
+  const std::map<std::string, std::int64_t> together = {{"2026-05-30", 2}, {"2026-06-02", 4}};
+  const std::map<std::string, std::int64_t> apart = {{"2026-05-30", 2}, {"2026-06-02", 2}, {"2026-06-05", 2}};
+  const std::vector<Case> cases = {
+      {"no versions", {}, {{"2026-05-30", start}, {"2026-06-02", start}}, together},
+      {"versions from the start only", {{project, {start}}, {website_, {"2026-06-01"}}},
+       {{"2026-05-30", start}, {"2026-06-02", start}}, together},
+      {"periods",
+       {{project, {"2026-06-05", start, "2026-06-01", "2026-06-01"}}},
+       {{"2026-05-30", start}, {"2026-06-02", "2026-06-01"}, {"2026-06-05", "2026-06-05"}}, apart},
+      {"many days", {{project, manyDays}},
+       {{"2026-05-30", "2026-05-30"}, {"2026-06-02", "2026-06-02"}, {"2026-06-05", "2026-06-05"}}, apart},
+  };
+  for (const auto& c : cases) {
+    std::map<std::string, std::int64_t> counted;  // entry day -> entries
+    store_->read([&](Tx& tx) {
+      tx.commercial().commercialTime(w_.orgA, acme_, CommercialRepo::TimeRead::All, c.termDays,
+                                     {"2026-06-01", "2026-06-31"}, [&](const CommercialTime& t) {
+                                       if (t.projectId != project) return;
+                                       EXPECT_EQ(t.date, c.dateOf.at(t.oldestDate)) << c.name << " " << t.oldestDate;
+                                       EXPECT_EQ(t.inBudgetMonth, t.oldestDate >= "2026-06-01") << c.name;
+                                       counted[t.oldestDate] += t.count;
+                                     });
+    });
+    EXPECT_EQ(counted, c.entriesOf) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace velmora::testing

@@ -31,7 +31,7 @@ CommercialTally readTally(Tx& tx, const CommercialInputs& in, const std::set<std
   auto& repo = tx.commercial();
   auto scopes = byKey(repo.scopesOfOrg(orgId), &CommercialScope::projectId);
   const auto allTerms = repo.termsOfOrg(orgId);
-  std::vector<std::string> termDays;
+  std::map<std::string, std::vector<std::string>> termDays;  // by project
   std::map<std::string, std::string> projectOfScope;
   for (const auto& [projectId, list] : scopes)
     for (const auto& s : list) projectOfScope[s.id] = projectId;
@@ -55,7 +55,7 @@ CommercialTally readTally(Tx& tx, const CommercialInputs& in, const std::set<std
 
   for (const auto& p : in.projects) {
     if (!p.clientId || !clientIds.count(*p.clientId)) continue;
-    for (const auto& t : terms[p.id]) termDays.push_back(formatDate(localDateIn(in.timezone, t.effectiveFrom)));
+    for (const auto& t : terms[p.id]) termDays[p.id].push_back(formatDate(localDateIn(in.timezone, t.effectiveFrom)));
     tally.addProject({p, ScopeBook(scopes[p.id], terms[p.id], in.timezone), budgets[p.id], components[p.id],
                       assignments[p.id], people[p.id]});
   }

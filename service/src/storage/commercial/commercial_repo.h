@@ -2,6 +2,7 @@
 // Commercial scopes of client projects, the versions of their terms and
 // their internal budgets.
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -35,13 +36,16 @@ class CommercialRepo {
   virtual std::vector<InternalBudget> budgetsOfOrg(const std::string& orgId) = 0;
 
   // Time taken together where it values alike, for the commercial figures.
-  // `termDays` (the effective days of terms versions) split the dates: a
-  // group's `date` is the latest of them on or before its entries' days
-  // (empty before all). `month` marks time in [first, last] (dates).
+  // `termDays` (per project, the days its terms versions start) split the
+  // dates: a group's `date` is the latest of them on or before its entries'
+  // days ("1970-01-01" before all, the day of versions that price all of a
+  // project's time). `month` marks time in [first, last] (dates); uninvoiced
+  // time is never marked.
   // All time, billable time on no invoice, or all time of projects with a
   // budget; of one client's projects when `clientId` is given.
   enum class TimeRead { All, Uninvoiced, Budgeted };
-  virtual void commercialTime(const std::string& orgId, const OptString& clientId, TimeRead read, const std::vector<std::string>& termDays,
+  virtual void commercialTime(const std::string& orgId, const OptString& clientId, TimeRead read,
+                              const std::map<std::string, std::vector<std::string>>& termDays,
                               const std::pair<std::string, std::string>& month,
                               const std::function<void(const CommercialTime&)>& each) = 0;
 

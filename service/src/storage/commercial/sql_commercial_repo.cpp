@@ -15,6 +15,11 @@ CommercialScope readScope(const Statement& q) {
   return {q.text(0), q.text(1), q.text(2), q.optText(3), q.text(4), q.text(5), q.boolean(6), q.integer(7)};
 }
 
+constexpr std::size_t kMaxTermDays = 48;
+// The day of terms that price all of a project's time (they start at the
+// epoch, the first day in any zone): no time is logged before it.
+constexpr const char* kStartOfTime = "1970-01-01";
+
 InternalBudget readBudget(const Statement& q) {
   InternalBudget b;
   b.id = q.text(0); b.orgId = q.text(1); b.scopeId = q.text(2); b.measure = q.text(3);
@@ -124,55 +129,90 @@ std::vector<InternalBudget> SqlCommercialRepo::budgetsOfOrg(const std::string& o
   return out;
 }
 
-void SqlCommercialRepo::commercialTime(const std::string& orgId, const OptString& clientId, TimeRead read, const std::vector<std::string>& termDays,
+void SqlCommercialRepo::commercialTime(const std::string& orgId, const OptString& clientId, TimeRead read,
+                                       const std::map<std::string, std::vector<std::string>>& termDays,
                                        const std::pair<std::string, std::string>& month,
                                        const std::function<void(const CommercialTime&)>& each) {
-  // The days, latest first, become a numbered period per entry: entries of
-  // one period are priced by the same versions, so the database adds them
-  // up per period instead of per day.
-  std::vector<std::string> days = termDays;
+  // Only projects whose terms change after the start of time need their
+  // time split into periods (numbered by the days, latest first: entries of
+  // one period are priced by the same versions). The others' time is added
+  // up in the order of the index of uninvoiced time
+  // (time_entries_uninvoiced_days), without sorting.
+  std::vector<std::string> split, days;
+  for (const auto& [projectId, list] : termDays) {
+    bool changes = false;
+    for (const auto& d : list)
+      if (d > kStartOfTime) days.push_back(d), changes = true;
+    if (changes) split.push_back(projectId);
+  }
   std::sort(days.begin(), days.end());
   days.erase(std::unique(days.begin(), days.end()), days.end());
-  std::string period = "CASE";
-  for (std::size_t i = days.size(); i-- > 0;) period += " WHEN spent_date >= ? THEN " + std::to_string(i + 1);
-  period += " ELSE 0 END";
-  if (days.empty()) period = "0";
-  std::string which = read == TimeRead::Uninvoiced ? " AND billable = 1 AND invoice_id IS NULL"
+  // Past a few dozen days the comparisons per entry would cost more than
+  // the groups they save: then each day is its own period.
+  const bool byDay = days.size() > kMaxTermDays;
+  const bool uninvoiced = read == TimeRead::Uninvoiced;
+  std::string which = uninvoiced ? " AND billable = 1 AND invoice_id IS NULL"
                       : read == TimeRead::Budgeted
                           ? " AND project_id IN (SELECT s.project_id FROM internal_budgets b "
                             "JOIN commercial_scopes s ON s.id = b.scope_id WHERE s.org_id = ?)"
                           : "";
   if (clientId) which += " AND project_id IN (SELECT id FROM projects WHERE org_id = ? AND client_id = ?)";
-  // Stopped time and running timers apart: the first is answered from the
-  // index of uninvoiced time (time_entries_uninvoiced_days) alone.
-  for (const char* running : {" AND is_running = 0", " AND is_running = 1"}) {
-    auto q = db_.query(
-        "SELECT project_id, task_id, phase_id, user_id, hours_seconds, billable, "
-        "CASE WHEN invoice_id IS NULL THEN 0 ELSE 1 END, CASE WHEN is_running = 1 THEN timer_started_at END, " +
-        period + ", CASE WHEN spent_date >= ? AND spent_date <= ? THEN 1 ELSE 0 END, count(*), min(spent_date) "
-        "FROM time_entries WHERE org_id = ?" + which + running + " GROUP BY 1, 2, 3, 4, 5, 6, 7, 8, 9, 10");
-    int at = 1;
-    for (std::size_t i = days.size(); i-- > 0;) q.bindAt(at++, days[i]);
-    q.bindAt(at++, month.first);
-    q.bindAt(at++, month.second);
-    q.bindAt(at++, orgId);
-    if (read == TimeRead::Budgeted) q.bindAt(at++, orgId);
-    if (clientId) {
+  std::string ids;
+  for (std::size_t i = 0; i < split.size(); ++i) ids += i ? ",?" : "?";
+
+  for (const bool running : {false, true})
+    for (const bool periods : {false, true}) {
+      if (periods && split.empty()) continue;
+      std::string period = "0";
+      if (periods && byDay) period = "spent_date";
+      if (periods && !byDay) {
+        period = "CASE";
+        for (std::size_t i = days.size(); i-- > 0;) period += " WHEN spent_date >= ? THEN " + std::to_string(i + 1);
+        period += " ELSE 0 END";
+      }
+      std::string sql = "SELECT project_id, task_id, phase_id, user_id, hours_seconds, ";
+      sql += uninvoiced ? "1, 0, " : "billable, CASE WHEN invoice_id IS NULL THEN 0 ELSE 1 END, ";
+      sql += running ? "timer_started_at, " : "CAST(NULL AS BIGINT), ";
+      sql += period + ", ";
+      sql += uninvoiced ? "0" : "CASE WHEN spent_date >= ? AND spent_date <= ? THEN 1 ELSE 0 END";
+      sql += ", count(*), min(spent_date) FROM time_entries WHERE org_id = ?" + which;
+      sql += running ? " AND is_running = 1" : " AND is_running = 0";
+      if (!split.empty()) sql += std::string(periods ? " AND project_id IN (" : " AND project_id NOT IN (") + ids + ")";
+      sql += " GROUP BY 1, 2, 3, 4, 5";
+      if (!uninvoiced) sql += ", 6, 7, 10";
+      if (running) sql += ", 8";
+      if (periods) sql += ", 9";
+      auto q = db_.query(sql);
+      int at = 1;
+      if (periods && !byDay)
+        for (std::size_t i = days.size(); i-- > 0;) q.bindAt(at++, days[i]);
+      if (!uninvoiced) {
+        q.bindAt(at++, month.first);
+        q.bindAt(at++, month.second);
+      }
       q.bindAt(at++, orgId);
-      q.bindAt(at++, *clientId);
+      if (read == TimeRead::Budgeted) q.bindAt(at++, orgId);
+      if (clientId) {
+        q.bindAt(at++, orgId);
+        q.bindAt(at++, *clientId);
+      }
+      for (const auto& id : split) q.bindAt(at++, id);
+      CommercialTime t;
+      while (q.step()) {
+        t.projectId = q.text(0); t.taskId = q.text(1); t.phaseId = q.optText(2); t.userId = q.text(3);
+        t.seconds = q.integer(4); t.billable = q.boolean(5); t.invoiced = q.boolean(6); t.timerStartedAt = q.optInt(7);
+        if (periods && byDay) {
+          t.date = q.text(8);
+        } else {
+          const auto p = q.integer(8);
+          t.date = p == 0 ? std::string(kStartOfTime) : days[static_cast<std::size_t>(p - 1)];
+        }
+        t.inBudgetMonth = q.boolean(9);
+        t.count = q.integer(10);
+        t.oldestDate = q.text(11);
+        each(t);
+      }
     }
-    CommercialTime t;
-    while (q.step()) {
-      t.projectId = q.text(0); t.taskId = q.text(1); t.phaseId = q.optText(2); t.userId = q.text(3);
-      t.seconds = q.integer(4); t.billable = q.boolean(5); t.invoiced = q.boolean(6); t.timerStartedAt = q.optInt(7);
-      const auto p = q.integer(8);
-      t.date = p == 0 ? "" : days[static_cast<std::size_t>(p - 1)];
-      t.inBudgetMonth = q.boolean(9);
-      t.count = q.integer(10);
-      t.oldestDate = q.text(11);
-      each(t);
-    }
-  }
 }
 
 bool SqlCommercialRepo::clientHasMoneyBudget(const std::string& orgId, const std::string& clientId) {

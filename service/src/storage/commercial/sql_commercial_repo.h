@@ -17,7 +17,8 @@ class SqlCommercialRepo final : public CommercialRepo {
   std::vector<CommercialScope> scopesOfOrg(const std::string& orgId) override;
   std::vector<CommercialTerms> termsOfOrg(const std::string& orgId) override;
   std::vector<InternalBudget> budgetsOfOrg(const std::string& orgId) override;
-  void commercialTime(const std::string& orgId, const OptString& clientId, TimeRead read, const std::vector<std::string>& termDays,
+  void commercialTime(const std::string& orgId, const OptString& clientId, TimeRead read,
+                      const std::map<std::string, std::vector<std::string>>& termDays,
                       const std::pair<std::string, std::string>& month,
                       const std::function<void(const CommercialTime&)>& each) override;
   bool clientHasMoneyBudget(const std::string& orgId, const std::string& clientId) override;
