@@ -13,9 +13,9 @@
 #include "api/authorisation_json.h"
 #include "api/context.h"
 #include "api/entry_support.h"
+#include "api/route_helpers.h"
 #include "api/serialize.h"
 #include "domain/authorisation.h"
-#include "domain/features.h"
 #include "util/crypto.h"
 #include "util/fold.h"
 
@@ -31,16 +31,9 @@ constexpr std::size_t kMaxUrl = 2048;
 constexpr std::size_t kMaxLines = 100;
 constexpr std::size_t kMaxApprovers = 50;
 constexpr std::size_t kMaxKey = 200;
-constexpr std::int64_t kMoneyMax = 1'000'000'000'000;  // minor units
 
 void requireWriter(const Ctx& ctx) {
   if (!ctx.me().isManager()) throw forbidden("Only admins and managers can prepare and send authorisation requests");
-}
-
-bool featureOn(Tx& tx, const std::string& orgId, const std::string& feature) {
-  const auto states = resolveFeatures(tx.orgs().featureSwitches(orgId));
-  const auto it = states.find(feature);
-  return it != states.end() && it->second.enabled;
 }
 
 Client clientOr404(Tx& tx, const std::string& orgId, const std::string& id) {
@@ -383,7 +376,7 @@ struct OpenedLink {
 // not found.
 OpenedLink openLink(Tx& tx, const std::string& token, Millis now) {
   auto link = tx.authorisation().linkByTokenHash(sha256Hex(token));
-  if (!link || !featureOn(tx, link->orgId, "clients")) throw notFound("Authorisation link");
+  if (!link || !featureInEffect(tx, link->orgId, "clients")) throw notFound("Authorisation link");
   auto request = tx.authorisation().request(link->orgId, link->requestId);
   if (!request) throw notFound("Authorisation link");
   auto client = tx.clients().find(link->orgId, request->clientId);

@@ -13,7 +13,6 @@
 #include "api/serialize.h"
 #include "api/visibility.h"
 #include "domain/clients.h"
-#include "domain/features.h"
 #include "util/crypto.h"
 #include "util/fold.h"
 
@@ -30,12 +29,6 @@ void requireWriter(const Ctx& ctx) {
   if (!ctx.me().isManager()) throw forbidden("Only admins and managers can change clients and contacts");
 }
 
-bool featureOn(Tx& tx, const std::string& orgId, const std::string& feature) {
-  const auto states = resolveFeatures(tx.orgs().featureSwitches(orgId));
-  const auto it = states.find(feature);
-  return it != states.end() && it->second.enabled;
-}
-
 Client clientOr404(Tx& tx, const std::string& orgId, const std::string& id) {
   if (!isUuid(id)) throw notFound("Client");
   auto c = tx.clients().find(orgId, id);
@@ -49,8 +42,6 @@ Contact contactOr404(Tx& tx, const std::string& orgId, const std::string& id) {
   if (!c) throw notFound("Contact");
   return *c;
 }
-
-json instantOrNull(const OptInt& ms) { return ms ? json(formatInstant(*ms)) : json(nullptr); }
 
 json clientJson(const Client& c) {
   return {{"id", c.id}, {"name", c.name}, {"currency", c.currency}, {"isActive", c.isActive()}};
@@ -163,7 +154,7 @@ http::Response createClient(Ctx& ctx) {
   if (const auto problem = clientNameProblem(c.name)) throw invalidField("name", *problem);
   ctx.store.write([&](Tx& tx) {
     const auto org = tx.orgs().org(c.orgId).value_or(ctx.me().org);
-    const auto choice = chooseClientCurrency(currency.value, org, featureOn(tx, c.orgId, "currencies"));
+    const auto choice = chooseClientCurrency(currency.value, org, featureInEffect(tx, c.orgId, "currencies"));
     if (choice.problem) throw invalidField("currency", *choice.problem);
     c.currency = choice.currency;
     tx.clients().insert(c);
@@ -190,7 +181,7 @@ http::Response updateClient(Ctx& ctx) {
     }
     if (currency.present) {
       const auto org = tx.orgs().org(orgId).value_or(ctx.me().org);
-      const auto choice = chooseClientCurrency(currency.value, org, featureOn(tx, orgId, "currencies"));
+      const auto choice = chooseClientCurrency(currency.value, org, featureInEffect(tx, orgId, "currencies"));
       if (choice.problem) throw invalidField("currency", *choice.problem);
       if (choice.currency != c.currency)
         if (const auto locked = currencyLockReason(tx, c)) throw conflict("CLIENT_CURRENCY_LOCKED", *locked);
@@ -238,7 +229,7 @@ http::Response clientSummary(Ctx& ctx) {
     // The uninvoiced time the commercial figures read also makes the portfolio's figures.
     const auto org = tx.orgs().org(orgId).value_or(ctx.me().org);
     commercial = clientCommercialFigures(
-        tx, {d.projects, d.tasks, d.assignments, d.people, org.timezone, ctx.now, featureOn(tx, orgId, "budgets")},
+        tx, {d.projects, d.tasks, d.assignments, d.people, org.timezone, ctx.now, featureInEffect(tx, orgId, "budgets")},
         d.clients, [&](const CommercialTime& t) {
           tally.add({t.projectId, t.userId, t.taskId, t.phaseId, t.seconds, t.count, t.timerStartedAt});
         });
@@ -336,7 +327,7 @@ http::Response clientDashboard(Ctx& ctx) {
     for (const auto& c : tx.contacts().ofClient(orgId, client.id)) contacts.push_back(contactJson(c, manages));
 
     reply = {{"client", clientJson(client)},
-             {"capabilities", capabilitiesJson(manages, featureOn(tx, orgId, "invoices"))},
+             {"capabilities", capabilitiesJson(manages, featureInEffect(tx, orgId, "invoices"))},
              {"summary", {{"activeProjectCount", figures.activeProjectCount}, {"sentUnpaidInvoiceCount", 0}}},
              {"summaryByCurrency", json::array()},
              {"contacts", std::move(contacts)},
@@ -344,7 +335,7 @@ http::Response clientDashboard(Ctx& ctx) {
              {"attentionItems", json::array()}};
     const auto org = tx.orgs().org(orgId).value_or(ctx.me().org);
     writeClientCommercial(
-        tx, {d.projects, d.tasks, d.assignments, d.people, org.timezone, ctx.now, featureOn(tx, orgId, "budgets")},
+        tx, {d.projects, d.tasks, d.assignments, d.people, org.timezone, ctx.now, featureInEffect(tx, orgId, "budgets")},
         client, sees, reply);
     addAuthorisationMembers(tx, client, ctx.me(), ctx.now, reply);
   });

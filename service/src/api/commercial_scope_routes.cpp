@@ -4,6 +4,7 @@
 // managers.
 #include "api/commercial_report.h"
 #include "api/context.h"
+#include "api/route_helpers.h"
 #include "api/serialize.h"
 #include "api/visibility.h"
 #include "storage/invoice_plans/plan_upkeep.h"
@@ -48,7 +49,7 @@ http::Response saveInternalBudget(Ctx& ctx) {
   b.orgId = ctx.me().org.id;
   b.scopeId = body.requiredUuid("scopeId");
   b.measure = body.requiredEnum("measure", {"effort_hours", "labour_cost", "chargeable_value"});
-  b.amount = body.requiredInt("amount", 0, 1'000'000'000'000);
+  b.amount = body.requiredInt("amount", 0, kMoneyMax);
   b.currency = body.string("currency", 16).value;
   const auto pct = body.number("warningPercent", 0, 100);
   if (!pct.value) throw body.fail("warningPercent", " is required");
@@ -83,7 +84,6 @@ http::Response saveInternalBudget(Ctx& ctx) {
   return jsonReply(201, reply);
 }
 
-constexpr std::int64_t kMoneyMax = 1'000'000'000'000;  // minor units
 
 // Each save is a new version from `effectiveFrom` on; older versions keep
 // pricing the time before it. Versions of a scope start strictly one after

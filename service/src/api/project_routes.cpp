@@ -5,6 +5,7 @@
 
 #include "api/context.h"
 #include "api/entry_support.h"
+#include "api/route_helpers.h"
 #include "api/serialize.h"
 #include "api/visibility.h"
 #include "domain/commercial.h"
@@ -23,7 +24,6 @@ namespace {
 constexpr std::size_t kNameMax = 255;
 constexpr std::size_t kCodeMax = 255;  // the same bound on create and update; never truncated
 constexpr std::size_t kNotesMax = 10000;
-constexpr std::int64_t kMoneyMax = 1'000'000'000'000;  // minor units
 
 const std::vector<std::string> kTypes = {"tm", "fixed", "non_billable"};
 const std::vector<std::string> kBillBy = {"project", "tasks", "people", "none"};
@@ -34,10 +34,6 @@ const std::string& projectIdParam(const Ctx& ctx) {
   const std::string& id = ctx.param("id");
   if (!isUuid(id)) throw notFound("Project");
   return id;
-}
-
-void requireManager(const Ctx& ctx) {
-  if (!ctx.me().isManager()) throw forbidden("Only admins and managers can change projects");
 }
 
 OptString currencyCode(const Body& body, const std::string& key) {
@@ -157,7 +153,7 @@ http::Response patchProject(Ctx& ctx) {
 
 http::Response setArchived(Ctx& ctx, bool archive) {
   const auto& id = projectIdParam(ctx);
-  requireManager(ctx);
+  requireManager(ctx, "projects");
   ctx.store.write([&](Tx& tx) {
     const auto p = tx.work().project(ctx.me().org.id, id);
     if (!p) throw notFound("Project");
@@ -228,7 +224,7 @@ CommercialTerms phaseTerms(const PhaseDraft& d) {
 }
 
 http::Response createManualProject(Ctx& ctx) {
-  requireManager(ctx);
+  requireManager(ctx, "projects");
   const Body body = ctx.body();
   body.allowOnly({"project", "client_name", "phases", "idempotency_key"});
   const auto projectBody = body.object("project");
