@@ -30,6 +30,7 @@ afterEach(() => {
   delete (globalThis as Scope).__VELMORA_HOST__;
   clearSession();
   document.body.innerHTML = "";
+  document.head.querySelectorAll('meta[name="referrer"]').forEach((e) => e.remove());
 });
 
 describe("boot inside the desktop host", () => {
@@ -86,6 +87,37 @@ describe("boot in a browser", () => {
     await act(() => boot({ loadSurface: async () => ({ default: Page }), restoreSession }));
     expect(await screen.findByRole("heading", { name: "Page" })).toBeInTheDocument();
     expect(restoreSession).toHaveBeenCalledTimes(restores);
+  });
+});
+
+describe("third-party tags and the referrer at start-up", () => {
+  function Page() {
+    return <h1>Page</h1>;
+  }
+
+  beforeEach(() => {
+    // As on the production web host (jsdom's host is localhost).
+    vi.stubEnv("VITE_PRODUCTION_WEB_HOST", "localhost");
+    vi.stubEnv("VITE_TAG_MANAGER_CONTAINER", "GTM-AB12CD");
+  });
+  afterEach(() => {
+    vi.unstubAllEnvs();
+    delete (window as Window & { dataLayer?: unknown[] }).dataLayer;
+    document.head.querySelectorAll("script").forEach((e) => e.remove());
+    window.history.replaceState(null, "", "/");
+  });
+
+  it.each([
+    ["/day", 1, null],
+    ["/customer-authorisations/tok3n-abc", 0, "no-referrer"],
+    ["/customer-authorisations/tok3n-abc/", 0, "no-referrer"],
+  ])("at %s adds %i tag loader(s) and referrer policy %s", async (path, loaders, referrer) => {
+    window.history.replaceState(null, "", path);
+    await act(() => boot({ loadSurface: async () => ({ default: Page }), restoreSession: async () => false }));
+    expect(await screen.findByRole("heading", { name: "Page" })).toBeInTheDocument();
+    const scripts = [...document.head.querySelectorAll("script")].filter((s) => s.src.includes("gtm.js"));
+    expect(scripts).toHaveLength(loaders);
+    expect(document.head.querySelector('meta[name="referrer"]')?.getAttribute("content") ?? null).toBe(referrer);
   });
 });
 

@@ -36,6 +36,18 @@ export function surfaceFor(inHost: boolean, pathname: string): Surface {
   return isSessionlessPath(pathname) ? "public" : "browser";
 }
 
+/**
+ * A decision link carries its token in the address: no referrer leaves the
+ * page, so neither a followed link nor a fetched resource can pass it on.
+ */
+export function withholdReferrer(doc: Document = document): void {
+  if (doc.head.querySelector('meta[name="referrer"]')) return;
+  const meta = doc.createElement("meta");
+  meta.name = "referrer";
+  meta.content = "no-referrer";
+  doc.head.prepend(meta);
+}
+
 function loadSurfaceApp(inHost: boolean): Promise<{ default: ComponentType }> {
   // Each surface loads only its own routes: the desktop build never pays
   // for the browser application, nor a customer's link for the signed-in one.
@@ -52,7 +64,11 @@ function loadSurfaceApp(inHost: boolean): Promise<{ default: ComponentType }> {
 /** Starts the client in the order the host and the browser rely on. */
 export async function boot({ loadSurface = loadSurfaceApp, restoreSession }: BootOptions = {}): Promise<void> {
   const inHost = isDesktopHost();
-  startTagManager(tagManagerSettings(), inHost);
+  const surfaceKind = surfaceFor(inHost, window.location.pathname);
+  // The surface is decided before anything third-party runs: the public page's
+  // address holds a bearer token, so page-view tags must never see it.
+  if (surfaceKind === "public") withholdReferrer();
+  else startTagManager(tagManagerSettings(), inHost);
   installChunkLoadRecovery();
   if (inHost) pushDesktopPreferences();
   prepareServiceWorkers(inHost);
@@ -65,7 +81,7 @@ export async function boot({ loadSurface = loadSurfaceApp, restoreSession }: Boo
   surface.catch(() => undefined);
 
   // A customer's decision link is used without an account: it starts at once.
-  if (surfaceFor(inHost, window.location.pathname) !== "public" && !getSession()) {
+  if (surfaceKind !== "public" && !getSession()) {
     showStartupStatus(root);
     await waitForSessionRestore(RESTORE_LIMIT_MS, restoreSession);
   }
