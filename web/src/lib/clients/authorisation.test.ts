@@ -59,20 +59,26 @@ describe("request actions by status and rights", () => {
   const sendOnly = { canPrepareAuthorisationRequest: false, canSendAuthorisationRequest: true };
   const none = { canPrepareAuthorisationRequest: false, canSendAuthorisationRequest: false };
   it.each([
-    ["draft", both, ["send", "withdraw"]],
-    ["draft", prepareOnly, ["withdraw"]],
-    ["draft", sendOnly, ["send"]],
-    ["sent", both, ["withdraw"]],
-    ["viewed", both, ["withdraw"]],
-    ["viewed", sendOnly, []],
-    ["changes_requested", both, ["revise"]],
-    ["changes_requested", sendOnly, []],
-    ["approved", both, []],
-    ["withdrawn", both, []],
-    ["superseded", both, []],
-    ["draft", none, []],
-  ] as const)("%s with %o offers %o", (status, rights, actions) => {
-    expect(requestActions(status, rights)).toEqual(actions);
+    ["draft", both, false, ["send", "withdraw"]],
+    ["draft", prepareOnly, false, ["withdraw"]],
+    ["draft", sendOnly, false, ["send"]],
+    ["sent", both, false, ["withdraw"]],
+    ["viewed", both, false, ["withdraw"]],
+    ["viewed", sendOnly, false, []],
+    ["changes_requested", both, false, ["revise"]],
+    ["changes_requested", sendOnly, false, []],
+    ["approved", both, false, []],
+    ["withdrawn", both, false, []],
+    ["superseded", both, false, []],
+    ["draft", none, false, []],
+    // A send with no usable answer: the links were never seen, so sending
+    // again (same key) stays on offer while the request is only "sent".
+    ["sent", both, true, ["send", "withdraw"]],
+    ["sent", prepareOnly, true, ["withdraw"]],
+    ["viewed", both, true, ["withdraw"]],
+    ["draft", both, true, ["send", "withdraw"]],
+  ] as const)("%s with %o, a send unsettled %s, offers %o", (status, rights, sendUnsettled, actions) => {
+    expect(requestActions(status, rights, sendUnsettled)).toEqual(actions);
   });
 });
 

@@ -339,9 +339,16 @@ export const ACTION_LABELS: Record<RequestAction, string> = {
 
 type ActionRights = Pick<ClientCapabilities, "canPrepareAuthorisationRequest" | "canSendAuthorisationRequest">;
 
-export function requestActions(status: string, capabilities: ActionRights): RequestAction[] {
+/**
+ * `sendUnsettled`: a send of this request got no usable answer, so its links
+ * were never shown. Sending again with the same key while the request is
+ * "sent" makes the Service issue fresh links (voiding the unseen ones), so
+ * the action stays on offer until that send settles.
+ */
+export function requestActions(status: string, capabilities: ActionRights, sendUnsettled = false): RequestAction[] {
   const actions: RequestAction[] = [];
-  if (status === "draft" && capabilities.canSendAuthorisationRequest) actions.push("send");
+  const sendable = status === "draft" || (status === "sent" && sendUnsettled);
+  if (sendable && capabilities.canSendAuthorisationRequest) actions.push("send");
   if (status === "changes_requested" && capabilities.canPrepareAuthorisationRequest) actions.push("revise");
   if (["draft", "sent", "viewed"].includes(status) && capabilities.canPrepareAuthorisationRequest) actions.push("withdraw");
   return actions;

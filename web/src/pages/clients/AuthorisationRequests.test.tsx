@@ -1,6 +1,6 @@
 import { screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { http } from "msw";
+import { http, HttpResponse } from "msw";
 import type { ClientCapabilities } from "../../lib/clients/schemas";
 import { clearSession } from "../../lib/session/session";
 import { signIn } from "../../test/fixtures";
@@ -375,5 +375,41 @@ describe("the requests section", () => {
     expect(await found.findByText("Secure customer links (shown once)")).toBeInTheDocument();
     const [first, second] = service.writes().map((w) => (w.body as { idempotencyKey: string }).idempotencyKey);
     expect(second === first).toBe(sameKey);
+  });
+
+  it.each([
+    ["was applied but answered 503", () => HttpResponse.json({ error: "Service unavailable" }, { status: 503 })],
+    ["was applied but its reply could not be read", () => HttpResponse.json({ decisionLinks: "not a list" })],
+  ])("offers the send again, with the same key, when it %s and the reload shows the request sent", async (_case, reply) => {
+    const service = serveAuthorisations({ requests: [request("r-draft")] });
+    const keys: string[] = [];
+    server.use(
+      http.post(
+        `${API}/clients/${CLIENT_ID}/authorisation-requests/r-draft/send`,
+        async ({ request: sent }) => {
+          keys.push(((await sent.json()) as { idempotencyKey: string }).idempotencyKey);
+          const stored = service.authorisationRequests.find((r) => r.id === "r-draft")!;
+          stored.status = "sent";
+          return reply();
+        },
+        { once: true },
+      ),
+    );
+    renderWorkspace();
+    const found = within(await section());
+    await userEvent.click(found.getByRole("button", { name: "Create customer decision link" }));
+    await userEvent.click(screen.getByRole("button", { name: "Create secure links" }));
+    expect(await found.findByRole("alert")).toBeInTheDocument();
+    await waitFor(() => expect(rowOf("Website redesign · revision 1")).toHaveTextContent("sent"));
+
+    const row = rowOf("Website redesign · revision 1");
+    await userEvent.click(within(row).getByRole("button", { name: "Create customer decision link" }));
+    await userEvent.click(screen.getByRole("button", { name: "Create secure links" }));
+    expect(await found.findByText("Secure customer links (shown once)")).toBeInTheDocument();
+    const retried = service.writes().map((w) => (w.body as { idempotencyKey: string }).idempotencyKey);
+    expect(retried).toEqual([keys[0]]);
+    expect(keys[0]).toMatch(UUID);
+    // Settled: the links were shown, so the action goes back to drafts only.
+    expect(within(rowOf("Website redesign · revision 1")).queryByRole("button", { name: "Create customer decision link" })).not.toBeInTheDocument();
   });
 });

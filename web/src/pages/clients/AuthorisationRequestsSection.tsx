@@ -1,4 +1,4 @@
-import { useId, useRef, useState } from "react";
+import { useId, useState } from "react";
 import { Banner } from "../../components/Banner";
 import { ConfirmDialog } from "../../components/ConfirmDialog";
 import {
@@ -61,9 +61,11 @@ interface TableProps {
   requests: readonly AuthorisationRequest[];
   dashboard: ClientDashboard;
   onAction: (action: "send" | "revise" | "withdraw", request: AuthorisationRequest) => void;
+  /** Whether a send of this request still waits for a usable answer. */
+  sendUnsettled: (request: AuthorisationRequest) => boolean;
 }
 
-function RequestsTable({ caption, requests, dashboard, onAction }: TableProps) {
+function RequestsTable({ caption, requests, dashboard, onAction, sendUnsettled }: TableProps) {
   const tableId = useId();
   if (requests.length === 0) return <p className="client-section__empty">None.</p>;
   return (
@@ -119,7 +121,7 @@ function RequestsTable({ caption, requests, dashboard, onAction }: TableProps) {
                   <RequestDates request={request} />
                 </td>
                 <td className="client-table__actions">
-                  {requestActions(request.status, dashboard.capabilities).map((action) => (
+                  {requestActions(request.status, dashboard.capabilities, sendUnsettled(request)).map((action) => (
                     <button
                       key={action}
                       type="button"
@@ -153,9 +155,18 @@ export function AuthorisationRequestsSection({ dashboard, onNew, onRevise, onCha
   const [notice, setNotice] = useState<string | undefined>();
   const [links, setLinks] = useState<DecisionLink[] | undefined>();
   const historyId = useId();
-  // Keys of actions whose outcome is unknown (no answer, a 5xx): retrying
-  // one reuses its key, so the Service applies it once.
-  const unsettledKeys = useRef(new Map<string, string>());
+  // Keys of actions whose outcome is unknown (no answer, a 5xx, a reply that
+  // cannot be read): retrying one reuses its key, so the Service applies it
+  // once, and a send that went through still gets its links shown.
+  const [unsettledKeys, setUnsettledKeys] = useState<ReadonlyMap<string, string>>(() => new Map());
+  const keepKey = (slot: string, key: string | undefined) =>
+    setUnsettledKeys((current) => {
+      const next = new Map(current);
+      if (key) next.set(slot, key);
+      else next.delete(slot);
+      return next;
+    });
+  const sendUnsettled = (request: AuthorisationRequest) => unsettledKeys.has(`send:${request.id}`);
   const { open, closed } = splitRequests(dashboard.authorisationRequests);
   const canPrepare = dashboard.capabilities.canPrepareAuthorisationRequest;
 
@@ -163,7 +174,7 @@ export function AuthorisationRequestsSection({ dashboard, onNew, onRevise, onCha
     setNotice(undefined);
     if (action === "revise") return onRevise(request);
     if (action === "send" && request.approvers.length === 0) return setNotice(MISSING_APPROVER_TO_SEND);
-    setPending({ action, request, key: unsettledKeys.current.get(`${action}:${request.id}`) ?? newIdempotencyKey() });
+    setPending({ action, request, key: unsettledKeys.get(`${action}:${request.id}`) ?? newIdempotencyKey() });
   };
 
   const confirm = async () => {
@@ -175,10 +186,9 @@ export function AuthorisationRequestsSection({ dashboard, onNew, onRevise, onCha
     try {
       if (action === "send") setLinks(await sendAuthorisationRequest(dashboard.client.id, request.id, key));
       else await withdrawAuthorisationRequest(dashboard.client.id, request.id, key);
-      unsettledKeys.current.delete(slot);
+      keepKey(slot, undefined);
     } catch (failure) {
-      if (keyOutlivesFailure(failure instanceof ApiError ? failure.status : undefined)) unsettledKeys.current.set(slot, key);
-      else unsettledKeys.current.delete(slot);
+      keepKey(slot, keyOutlivesFailure(failure instanceof ApiError ? failure.status : undefined) ? key : undefined);
       setError(failureText(failure, UPDATE_FAILED));
     } finally {
       setBusy(false);
@@ -227,7 +237,7 @@ export function AuthorisationRequestsSection({ dashboard, onNew, onRevise, onCha
         </Banner>
       )}
       <h3 className="client-section__subtitle">Open {open.length}</h3>
-      <RequestsTable caption="Open authorisation requests" requests={open} dashboard={dashboard} onAction={onAction} />
+      <RequestsTable caption="Open authorisation requests" requests={open} dashboard={dashboard} onAction={onAction} sendUnsettled={sendUnsettled} />
       <div>
         <button
           type="button"
@@ -240,7 +250,7 @@ export function AuthorisationRequestsSection({ dashboard, onNew, onRevise, onCha
         </button>
       </div>
       <div id={historyId} hidden={!showHistory}>
-        {showHistory && <RequestsTable caption="Decision and revision history" requests={closed} dashboard={dashboard} onAction={onAction} />}
+        {showHistory && <RequestsTable caption="Decision and revision history" requests={closed} dashboard={dashboard} onAction={onAction} sendUnsettled={sendUnsettled} />}
       </div>
       {pending && confirmation && (
         <ConfirmDialog
