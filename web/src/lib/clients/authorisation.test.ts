@@ -144,6 +144,9 @@ describe("reading the request form", () => {
     ["a negative increase", { lines: { a: { selected: true, increase: "-5", forecast: "" } } }, "Select at least one scope and enter a positive increase"],
     ["another project's pool", { lines: { c: { selected: true, increase: "5", forecast: "" } } }, "Select at least one scope and enter a positive increase"],
     ["an unreadable forecast", { lines: { a: { selected: true, increase: "5", forecast: "lots" } } }, "Enter each forecast as an amount, such as 1250.00"],
+    ["a forecast with two points", { lines: { a: { selected: true, increase: "5", forecast: "12.3.4" } } }, "Enter each forecast as an amount, such as 1250.00"],
+    ["a third decimal in an increase", { lines: { a: { selected: true, increase: "4.355", forecast: "" } } }, "Enter amounts with at most two decimals, such as 1250.25"],
+    ["a third decimal in a forecast", { lines: { a: { selected: true, increase: "5", forecast: "1,250.001" } } }, "Enter amounts with at most two decimals, such as 1250.25"],
   ])("refuses %s", (_case, extra, message) => {
     const reading = readRequestForm(form(extra), pools);
     expect(reading.ok ? undefined : reading.problem.message).toBe(message);

@@ -159,6 +159,11 @@ export function revisionFormValues(request: AuthorisationRequest): RequestFormVa
 export const PROJECT_AND_REASON_REQUIRED = "Project and reason are required";
 export const POSITIVE_INCREASE_REQUIRED = "Select at least one scope and enter a positive increase";
 export const FORECAST_UNREADABLE = "Enter each forecast as an amount, such as 1250.00";
+export const THIRD_DECIMAL_REFUSED = "Enter amounts with at most two decimals, such as 1250.25";
+
+// Cents are the smallest unit a customer approves: a third decimal is a typo
+// to be corrected, not something to round away silently.
+const hasThirdDecimal = (text: string) => /\.\d{3,}$/.test(text.trim());
 
 export type FormProblem = { field: "projectReason" | "lines" | "forecast"; message: string };
 
@@ -194,6 +199,8 @@ export function readRequestForm(values: RequestFormValues, pools: readonly Autho
   const lines: RequestLineBody[] = [];
   for (const pool of ticked) {
     const draft = values.lines[pool.id];
+    if (hasThirdDecimal(draft.increase)) return { ok: false, problem: { field: "lines", message: THIRD_DECIMAL_REFUSED } };
+    if (hasThirdDecimal(draft.forecast)) return { ok: false, problem: { field: "forecast", message: THIRD_DECIMAL_REFUSED } };
     const increase = moneyToMinor(draft.increase);
     if (increase === null || increase === undefined || increase <= 0) {
       return { ok: false, problem: { field: "lines", message: POSITIVE_INCREASE_REQUIRED } };

@@ -199,10 +199,9 @@ export function AuthorisationRequestDialog({ dashboard, revised, projectId, onSa
                       <input
                         id={fieldId(`${pool.id}-increase`)}
                         className="field__control"
-                        type="number"
+                        type="text"
                         inputMode="decimal"
-                        min="0.01"
-                        step="0.01"
+                        autoComplete="off"
                         value={line.increase}
                         onChange={(event) => updateLine(pool.id, { increase: event.target.value })}
                         {...describedBy("lines")}
@@ -215,10 +214,9 @@ export function AuthorisationRequestDialog({ dashboard, revised, projectId, onSa
                       <input
                         id={fieldId(`${pool.id}-forecast`)}
                         className="field__control"
-                        type="number"
+                        type="text"
                         inputMode="decimal"
-                        min="0"
-                        step="0.01"
+                        autoComplete="off"
                         value={line.forecast}
                         onChange={(event) => updateLine(pool.id, { forecast: event.target.value })}
                         {...describedBy("forecast")}

@@ -123,7 +123,7 @@ describe("the authorisation request form", () => {
     await userEvent.click(within(dialog).getByRole("button", { name: "Refresh preview" }));
     expect(within(dialog).getByText("Proposed A$10,004.35")).toBeInTheDocument();
     await userEvent.click(within(dialog).getByRole("button", { name: "Back to edit" }));
-    expect(within(dialog).getByLabelText("Increase (AUD)")).toHaveValue(4.35);
+    expect(within(dialog).getByLabelText("Increase (AUD)")).toHaveValue("4.35");
 
     await userEvent.click(save);
     await waitFor(() => expect(screen.queryByRole("dialog")).not.toBeInTheDocument());
@@ -173,6 +173,32 @@ describe("the authorisation request form", () => {
     expect(second === first).toBe(sameKey);
   });
 
+  it.each([
+    ["an unreadable forecast", "5", "12.3.4", "Forecast (AUD, optional)", "Enter each forecast as an amount, such as 1250.00"],
+    ["a third decimal in the increase", "4.355", "", "Increase (AUD)", "Enter amounts with at most two decimals, such as 1250.25"],
+    ["a third decimal in the forecast", "5", "1,250.001", "Forecast (AUD, optional)", "Enter amounts with at most two decimals, such as 1250.25"],
+  ])("refuses %s as typed, marking the field, and saves the exact amounts once corrected", async (_case, increase, forecast, field, message) => {
+    const service = serveAuthorisations();
+    renderWorkspace();
+    const dialog = await openFormFromMenu();
+    await userEvent.type(within(dialog).getByLabelText("Reason"), "More work");
+    await userEvent.click(within(dialog).getByRole("checkbox", { name: "Website redesign" }));
+    await userEvent.type(within(dialog).getByLabelText("Increase (AUD)"), increase);
+    if (forecast) await userEvent.type(within(dialog).getByLabelText("Forecast (AUD, optional)"), forecast);
+    await userEvent.click(within(dialog).getByRole("button", { name: "Save draft" }));
+    expect(within(dialog).getByRole("alert")).toHaveTextContent(message);
+    expect(within(dialog).getByLabelText(field)).toHaveAttribute("aria-invalid", "true");
+    expect(service.writes()).toEqual([]);
+
+    await userEvent.clear(within(dialog).getByLabelText("Increase (AUD)"));
+    await userEvent.type(within(dialog).getByLabelText("Increase (AUD)"), "4.35");
+    await userEvent.clear(within(dialog).getByLabelText("Forecast (AUD, optional)"));
+    await userEvent.type(within(dialog).getByLabelText("Forecast (AUD, optional)"), "1,250.00");
+    await userEvent.click(within(dialog).getByRole("button", { name: "Save draft" }));
+    await waitFor(() => expect(screen.queryByRole("dialog")).not.toBeInTheDocument());
+    expect(service.writes().map((w) => (w.body as { lines: unknown }).lines)).toEqual([[{ poolId: "pool-web", requestedIncreaseMinor: 435, forecastMinor: 125000 }]]);
+  });
+
   it("revises a request sent back with changes, starting from its values", async () => {
     const service = serveAuthorisations({
       requests: [
@@ -198,8 +224,8 @@ describe("the authorisation request form", () => {
     expect(within(dialog).getByLabelText("Evidence links (one per line)")).toHaveValue("https://a.test/plan");
     expect(within(dialog).getByRole("checkbox", { name: "Design phase" })).toBeChecked();
     expect(within(dialog).getByRole("checkbox", { name: "Website redesign" })).not.toBeChecked();
-    expect(within(dialog).getByLabelText("Increase (AUD)")).toHaveValue(2500.5);
-    expect(within(dialog).getByLabelText("Forecast (AUD, optional)")).toHaveValue(0.99);
+    expect(within(dialog).getByLabelText("Increase (AUD)")).toHaveValue("2500.50");
+    expect(within(dialog).getByLabelText("Forecast (AUD, optional)")).toHaveValue("0.99");
     expect(within(dialog).getByRole("checkbox", { name: /Ada Lane/ })).toBeChecked();
 
     await userEvent.click(within(dialog).getByRole("button", { name: "Create revision" }));
