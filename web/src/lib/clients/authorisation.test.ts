@@ -1,5 +1,6 @@
 import {
   confirmationOf,
+  canRequestForProject,
   eligibleProjects,
   emptyRequestForm,
   formTitle,
@@ -101,6 +102,15 @@ describe("the form's projects and approvers", () => {
     expect(startingProjectId([], undefined, undefined)).toBe("");
   });
 
+  it("offers a row's request button only for a project the form offers, and only to a preparer", () => {
+    const projects = [project("p1"), project("hidden-money", { canSeeFinancials: false }), project("no-pool")];
+    const authorisationPools = [pool("pool-p1", "p1"), pool("pool-hidden", "hidden-money")];
+    const asked = (canPrepareAuthorisationRequest: boolean) =>
+      projects.filter((p) => canRequestForProject({ projects, authorisationPools, capabilities: { canPrepareAuthorisationRequest } }, p)).map((p) => p.id);
+    expect(asked(true)).toEqual(["p1"]);
+    expect(asked(false)).toEqual([]);
+  });
+
   it.each([
     ["open-ended", "2026-01-01T00:00:00.000Z", null, true],
     ["no start", null, null, true],
@@ -187,16 +197,19 @@ describe("reading the request form", () => {
     expect(fresh.idempotencyKey).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
   });
 
-  it("previews each ticked line with its proposed limit", () => {
+  it.each([
+    ["a limit", 100000, "Current $1,000.00", "Proposed $3,500.00"],
+    ["a zero limit", 0, "Current $0.00", "Proposed $2,500.00"],
+    ["no limit on record", null, "Current —", "Proposed —"],
+  ])("previews each ticked line of a pool with %s", (_case, currentLimitMinor, current, proposed) => {
+    const valued = pools.map((p) => (p.id === "b" ? { ...p, currentLimitMinor } : p));
     const values = form({ message: "", lines: { b: { selected: true, increase: "2500", forecast: "" } } });
-    const reading = readRequestForm(values, pools);
+    const reading = readRequestForm(values, valued);
     if (!reading.ok) throw new Error(reading.problem.message);
-    expect(previewOf("Acme", values, reading.lines, pools, [])).toEqual({
+    expect(previewOf("Acme", values, reading.lines, valued, [])).toEqual({
       heading: "Acme · Authorisation increase",
       text: "More design work",
-      lines: [
-        { poolId: "b", scope: "Scope b", topology: "Independent phase limit", current: "Current $1,000.00", increase: "+ $2,500.00", proposed: "Proposed $3,500.00" },
-      ],
+      lines: [{ poolId: "b", scope: "Scope b", topology: "Independent phase limit", current, increase: "+ $2,500.00", proposed }],
     });
   });
 });

@@ -41,13 +41,15 @@ export function poolsOfProject(pools: readonly AuthorisationPool[], projectId: s
   return pools.filter((pool) => pool.projectId === projectId);
 }
 
-/** The projects table offers "Request authorisation" for an active project with pools, to those who may prepare one. */
-export function canRequestForProject(dashboard: ClientDashboard, project: ClientProject): boolean {
-  return (
-    dashboard.capabilities.canPrepareAuthorisationRequest &&
-    isActiveProject(project) &&
-    poolsOfProject(dashboard.authorisationPools, project.id).length > 0
-  );
+/**
+ * The projects table offers "Request authorisation" only for a project the
+ * form itself offers, so the row's button never opens the form on another one.
+ */
+export function canRequestForProject(
+  dashboard: Pick<ClientDashboard, "projects" | "authorisationPools"> & { capabilities: Pick<ClientCapabilities, "canPrepareAuthorisationRequest"> },
+  project: Pick<ClientProject, "id">,
+): boolean {
+  return dashboard.capabilities.canPrepareAuthorisationRequest && eligibleProjects(dashboard).some((eligible) => eligible.id === project.id);
 }
 
 /** Active projects the user sees financially and that have at least one pool. */
@@ -298,7 +300,8 @@ export function previewOf(
     lines: lines.flatMap((line) => {
       const pool = pools.find((p) => p.id === line.poolId);
       if (!pool) return [];
-      const current = pool.currentLimitMinor ?? 0;
+      // A pool with no limit on record has no sum to show: "—", never a made-up zero.
+      const current = pool.currentLimitMinor ?? null;
       return [
         {
           poolId: pool.id,
@@ -306,7 +309,7 @@ export function previewOf(
           topology: topologyLabel(pool.topology),
           current: `Current ${money(current, pool.currency)}`,
           increase: `+ ${money(line.requestedIncreaseMinor, pool.currency)}`,
-          proposed: `Proposed ${money(current + line.requestedIncreaseMinor, pool.currency)}`,
+          proposed: `Proposed ${money(current === null ? null : current + line.requestedIncreaseMinor, pool.currency)}`,
         },
       ];
     }),
