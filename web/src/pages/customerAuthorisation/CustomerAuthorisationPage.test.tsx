@@ -9,8 +9,10 @@ import { TitleSync } from "../../app/TitleSync";
 import { clearSession } from "../../lib/session/session";
 import { API, server, setupMswServer } from "../../test/msw";
 import { signIn } from "../../test/fixtures";
+import { blurControlsWhenDisabled } from "../../test/blurOnDisable";
 
 setupMswServer();
+blurControlsWhenDisabled();
 afterEach(() => clearSession());
 
 const TOKEN = "tok-1";
@@ -222,6 +224,7 @@ describe("the customer decision page", () => {
     expect(declaration()).toBeChecked();
     expect(reasonBox()).toHaveValue("Split it");
     expect(enabled()).toEqual({ approve: true, requestChanges: true, decline: true });
+    await waitFor(() => expect(buttons().requestChanges).toHaveFocus());
     expect(screen.queryByText("Changes requested.")).toBeNull();
   });
 
@@ -234,6 +237,7 @@ describe("the customer decision page", () => {
     await user.click(declaration());
     await user.click(buttons().approve);
     expect(await screen.findByRole("alert")).toHaveTextContent("The decision could not be recorded");
+    await waitFor(() => expect(buttons().approve).toHaveFocus());
 
     fail = false;
     await user.click(buttons().approve);

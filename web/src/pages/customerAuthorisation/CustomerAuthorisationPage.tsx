@@ -4,6 +4,7 @@
 // meets the sign-in page. Everything it knows comes from the link's token.
 import { useEffect, useId, useRef, useState } from "react";
 import { useParams } from "react-router";
+import { useFocusLater } from "../../lib/hooks/useFocusLater";
 import { decideCustomerAuthorisation, getCustomerAuthorisation } from "../../lib/customerAuthorisation/api";
 import {
   amountText,
@@ -97,6 +98,9 @@ function DecisionForm({ token, onDecided }: { token: string; onDecided: (action:
   const [failure, setFailure] = useState<string | null>(null);
   // A second click can arrive before the disabled buttons are drawn.
   const inFlight = useRef(false);
+  // The clicked button was disabled while sending, which drops the focus on
+  // the page body: a refusal hands it back so the customer can try again.
+  const { register, focusLater } = useFocusLater();
   const hintId = useId();
   const reasonId = useId();
   const state = { declarationAccepted, reason, sending: sending !== null };
@@ -110,6 +114,7 @@ function DecisionForm({ token, onDecided }: { token: string; onDecided: (action:
       const updated = await decideCustomerAuthorisation(token, action, reason);
       onDecided(action, updated);
     } catch (error) {
+      focusLater(action);
       setFailure(publicFailureText(error, DECISION_FAILED_TEXT));
       setSending(null);
       inFlight.current = false;
@@ -147,6 +152,7 @@ function DecisionForm({ token, onDecided }: { token: string; onDecided: (action:
         {DECISIONS.map(({ action, label }) => (
           <button
             key={action}
+            ref={register(action)}
             type="button"
             className={`button ${action === "approve" ? "button--primary" : action === "decline" ? "button--danger" : "button--secondary"}`}
             disabled={!decisionEnabled(action, state)}
