@@ -3,6 +3,7 @@ import userEvent from "@testing-library/user-event";
 import { loadOrgSettings } from "../../lib/org/orgSettingsCache";
 import { clearSession } from "../../lib/session/session";
 import { signIn } from "../../test/fixtures";
+import { blurControlsWhenDisabled } from "../../test/blurOnDisable";
 import { setupMswServer } from "../../test/msw";
 import { CLIENT_ID, MANAGER, renderWorkspace, serveWorkspace } from "./workspaceTestKit";
 
@@ -334,6 +335,7 @@ describe("commercial sections from an older aggregate", () => {
 });
 
 describe("making a planned milestone invoiceable", () => {
+  blurControlsWhenDisabled();
   const markable = () => {
     const service = serveWorkspace({ capabilities: TERMS_MANAGER, aggregate: newerAggregate(), settings: SETTINGS });
     service.onComponentEligible = (componentId) => {
@@ -360,6 +362,7 @@ describe("making a planned milestone invoiceable", () => {
     ]);
     expect(loads()).toBe(before + 1);
     expect(within(region("Invoiceable")).queryByRole("button", { name: "Mark milestone achieved" })).not.toBeInTheDocument();
+    await waitFor(() => expect(within(region("Invoiceable")).getByRole("heading", { name: "Invoiceable" })).toHaveFocus());
   });
 
   it("says the fixed fee could not be marked and offers the action again", async () => {
@@ -370,6 +373,7 @@ describe("making a planned milestone invoiceable", () => {
     await userEvent.click(within(sources).getByRole("button", { name: "Mark milestone achieved" }));
     expect(await within(sources).findByRole("alert")).toHaveTextContent("Failed to mark the fixed fee invoiceable");
     expect(within(sources).getByRole("button", { name: "Mark milestone achieved" })).toBeEnabled();
+    await waitFor(() => expect(within(sources).getByRole("button", { name: "Mark milestone achieved" })).toHaveFocus());
     expect(rowOf(within(sources).getByRole("table"), /Concepts/)).toHaveTextContent("Milestone not achieved yet");
   });
 

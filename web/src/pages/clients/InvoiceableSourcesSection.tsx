@@ -12,6 +12,7 @@ import {
 } from "../../lib/clients/commercial";
 import type { ClientDashboard } from "../../lib/clients/schemas";
 import { formatDate } from "../../lib/format/dates";
+import { useFocusLater } from "../../lib/hooks/useFocusLater";
 import { markComponentEligible } from "../../lib/invoicePlans/invoicePlansApi";
 import { failureText } from "../../lib/projects/failureText";
 import { Money } from "./CommercialMoney";
@@ -27,9 +28,10 @@ interface RowProps {
   busy: boolean;
   disabled: boolean;
   onMark: () => void;
+  buttonRef: (element: HTMLElement | null) => void;
 }
 
-function SourceRow({ item, authoritative, action, busy, disabled, onMark }: RowProps) {
+function SourceRow({ item, authoritative, action, busy, disabled, onMark, buttonRef }: RowProps) {
   // Every row's button reads the same; its description says which fee part it marks.
   const whatId = useId();
   const missing = missingDataText(item);
@@ -55,7 +57,14 @@ function SourceRow({ item, authoritative, action, busy, disabled, onMark }: RowP
         <div>{eligibilityText(item, authoritative)}</div>
         {missing && <div className="client-table__muted">{missing}</div>}
         {action && (
-          <button type="button" className="button button--secondary client-table__action" aria-describedby={whatId} disabled={disabled} onClick={onMark}>
+          <button
+            ref={buttonRef}
+            type="button"
+            className="button button--secondary client-table__action"
+            aria-describedby={whatId}
+            disabled={disabled}
+            onClick={onMark}
+          >
             {busy ? "Saving…" : action}
           </button>
         )}
@@ -76,6 +85,11 @@ export function InvoiceableSourcesSection({ dashboard, onChanged }: Props) {
   const view = invoiceableView(dashboard);
   const [busyId, setBusyId] = useState<string | undefined>();
   const [error, setError] = useState<string | undefined>();
+  // Every row's button is disabled while one is marked, which drops the focus
+  // on the page body: a failure hands it back to the row's button, a success
+  // (the button goes with the milestone) to the section heading.
+  const { register, focusLater } = useFocusLater();
+  const rowKey = (item: InvoiceableRow) => `mark:${item.id}`;
 
   const mark = async (item: InvoiceableRow) => {
     setBusyId(item.id);
@@ -83,7 +97,9 @@ export function InvoiceableSourcesSection({ dashboard, onChanged }: Props) {
     try {
       await markComponentEligible(client.id, item.id);
       await onChanged();
+      focusLater("heading");
     } catch (failure) {
+      focusLater(rowKey(item));
       setError(failureText(failure, MARK_FAILED));
     } finally {
       setBusyId(undefined);
@@ -105,6 +121,7 @@ export function InvoiceableSourcesSection({ dashboard, onChanged }: Props) {
           : "Rated time is not universally invoiceable; no invoice eligibility is claimed."
       }
       actions={compose}
+      headingRef={register("heading")}
     >
       {error && (
         <Banner variant="danger" onDismiss={() => setError(undefined)}>
@@ -136,6 +153,7 @@ export function InvoiceableSourcesSection({ dashboard, onChanged }: Props) {
                   busy={busyId === item.id}
                   disabled={busyId !== undefined}
                   onMark={() => void mark(item)}
+                  buttonRef={register(rowKey(item))}
                 />
               ))}
             </tbody>
