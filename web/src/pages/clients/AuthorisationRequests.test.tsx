@@ -4,10 +4,12 @@ import { http, HttpResponse } from "msw";
 import type { ClientCapabilities } from "../../lib/clients/schemas";
 import { clearSession } from "../../lib/session/session";
 import { signIn } from "../../test/fixtures";
+import { blurControlsWhenDisabled } from "../../test/blurOnDisable";
 import { API, server, setupMswServer } from "../../test/msw";
 import { CLIENT_ID, MANAGER, renderWorkspace, serveWorkspace, type StoredRequest } from "./workspaceTestKit";
 
 setupMswServer();
+blurControlsWhenDisabled();
 beforeEach(() => signIn());
 afterEach(() => clearSession());
 
@@ -348,6 +350,7 @@ describe("the requests section", () => {
 
     const banner = await found.findByRole("status");
     expect(banner).toHaveTextContent("Secure customer links (shown once)");
+    await waitFor(() => expect(within(banner).getByText("Secure customer links (shown once)")).toHaveFocus());
     const links = within(banner).getAllByRole("link");
     expect(links.map((link) => [link.textContent, link.getAttribute("href"), link.getAttribute("target"), link.getAttribute("rel")])).toEqual([
       ["Dana Whitfield (k-dana@acme.test)", "https://velmora.test/customer-authorisations/token-k-dana", "_blank", "noopener noreferrer"],
@@ -376,6 +379,7 @@ describe("the requests section", () => {
     await userEvent.click(within(confirm).getByRole("button", { name: "Withdraw" }));
     expect(await found.findByText("Open 0")).toBeInTheDocument();
     expect(found.getByRole("button", { name: "Decision and revision history (1)" })).toBeInTheDocument();
+    await waitFor(() => expect(found.getByRole("heading", { name: "Customer authorisation requests" })).toHaveFocus());
     expect(service.writes()).toEqual([
       { method: "POST", path: `/clients/${CLIENT_ID}/authorisation-requests/r-sent/withdraw`, body: { idempotencyKey: expect.stringMatching(UUID) } },
     ]);

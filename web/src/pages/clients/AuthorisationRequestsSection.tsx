@@ -16,6 +16,7 @@ import {
 import { sendAuthorisationRequest, withdrawAuthorisationRequest, type DecisionLink } from "../../lib/clients/authorisationApi";
 import type { AuthorisationRequest, ClientDashboard } from "../../lib/clients/schemas";
 import { formatDate } from "../../lib/format/dates";
+import { useFocusLater } from "../../lib/hooks/useFocusLater";
 import { newIdempotencyKey } from "../../lib/idempotency";
 import { ApiError } from "../../lib/api/client";
 import { failureText } from "../../lib/projects/failureText";
@@ -167,6 +168,10 @@ export function AuthorisationRequestsSection({ dashboard, onNew, onRevise, onCha
       return next;
     });
   const sendUnsettled = (request: AuthorisationRequest) => unsettledKeys.has(`send:${request.id}`);
+  // The confirmation closes and the row's buttons may go: the links just made
+  // (shown once) take the focus after a send, the section heading after a
+  // withdrawal, so keyboard users do not land on the page body.
+  const { register, focusLater } = useFocusLater();
   const { open, closed } = splitRequests(dashboard.authorisationRequests);
   const canPrepare = dashboard.capabilities.canPrepareAuthorisationRequest;
 
@@ -186,6 +191,7 @@ export function AuthorisationRequestsSection({ dashboard, onNew, onRevise, onCha
     try {
       if (action === "send") setLinks(await sendAuthorisationRequest(dashboard.client.id, request.id, key));
       else await withdrawAuthorisationRequest(dashboard.client.id, request.id, key);
+      focusLater(action === "send" ? "links" : "heading");
       keepKey(slot, undefined);
     } catch (failure) {
       keepKey(slot, keyOutlivesFailure(failure instanceof ApiError ? failure.status : undefined) ? key : undefined);
@@ -203,6 +209,7 @@ export function AuthorisationRequestsSection({ dashboard, onNew, onRevise, onCha
     <SectionCard
       id="authorisations"
       title="Customer authorisation requests"
+      headingRef={register("heading")}
       note="Positive T&M limit increases; decisions are made only through customer-authenticated links"
       actions={
         canPrepare && (
@@ -214,7 +221,9 @@ export function AuthorisationRequestsSection({ dashboard, onNew, onRevise, onCha
     >
       {links && (
         <Banner variant="info" onDismiss={() => setLinks(undefined)}>
-          <p className="authorisation-links__title">Secure customer links (shown once)</p>
+          <p ref={register("links")} className="authorisation-links__title" tabIndex={-1}>
+            Secure customer links (shown once)
+          </p>
           <ul className="authorisation-links">
             {links.map((link) => (
               <li key={link.url}>
