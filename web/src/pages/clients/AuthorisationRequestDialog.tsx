@@ -22,6 +22,7 @@ import {
 } from "../../lib/clients/authorisation";
 import { createAuthorisationRequest, reviseAuthorisationRequest } from "../../lib/clients/authorisationApi";
 import type { AuthorisationRequest, ClientDashboard } from "../../lib/clients/schemas";
+import { useFocusLater } from "../../lib/hooks/useFocusLater";
 import { newIdempotencyKey } from "../../lib/idempotency";
 import { ApiError } from "../../lib/api/client";
 import { failureText } from "../../lib/projects/failureText";
@@ -59,6 +60,9 @@ export function AuthorisationRequestDialog({ dashboard, revised, projectId, onSa
   const [problem, setProblem] = useState<FormProblem | undefined>();
   const [saveError, setSaveError] = useState<string | undefined>();
   const [busy, setBusy] = useState(false);
+  // The save button was disabled while saving, which drops the focus on the
+  // page body: a refusal hands it to its message, still inside the dialog.
+  const { register, focusLater } = useFocusLater();
   const [preview, setPreview] = useState<Preview | undefined>();
   const lastAttempt = useRef<{ request: string; key: string } | undefined>(undefined);
   const previewHeading = useRef<HTMLHeadingElement>(null);
@@ -134,6 +138,7 @@ export function AuthorisationRequestDialog({ dashboard, revised, projectId, onSa
     } catch (failure) {
       // A plain refusal created nothing: the corrected request gets its own key.
       if (!keyOutlivesFailure(failure instanceof ApiError ? failure.status : undefined)) lastAttempt.current = undefined;
+      focusLater("saveError");
       setSaveError(failureText(failure, SAVE_FAILED));
       setBusy(false);
     }
@@ -349,7 +354,7 @@ export function AuthorisationRequestDialog({ dashboard, revised, projectId, onSa
           </p>
         )}
         {saveError && (
-          <p className="client-form__error" role="alert">
+          <p ref={register("saveError")} className="client-form__error" role="alert" tabIndex={-1}>
             {saveError}
           </p>
         )}

@@ -163,6 +163,7 @@ describe("the authorisation request form", () => {
     await userEvent.type(within(dialog).getByLabelText("Increase (AUD)"), "2500");
     await userEvent.click(within(dialog).getByRole("button", { name: "Save draft" }));
     expect(await within(dialog).findByRole("alert")).toHaveTextContent("Approver grant is not in force");
+    await waitFor(() => expect(within(dialog).getByRole("alert")).toHaveFocus());
 
     const release = holdNext(`/clients/${CLIENT_ID}/authorisation-requests`);
     await userEvent.click(within(dialog).getByRole("button", { name: "Save draft" }));
