@@ -103,7 +103,15 @@ int main(int argc, char** argv) {
     return server::runServer(
         serverOptions, [&](const http::Request& req) { return app.handle(req); },
         [&](unsigned short port) {
-          if (options->webOrigin.empty()) config.webOrigin->set(listenOrigin(options->host, port));
+          if (options->webOrigin.empty()) {
+            config.webOrigin->set(listenOrigin(options->host, port));
+            // Customer links are built on this origin: an address that
+            // listens everywhere names no machine a customer can reach.
+            if (options->host == "0.0.0.0" || options->host == "::")
+              std::cerr << "velmora-service: warning: no --web-origin given while listening on " << options->host
+                        << ": customer authorisation links will read " << listenOrigin(options->host, port)
+                        << ", which no customer can open; pass --web-origin with the address they use\n";
+          }
           std::cerr << "velmora-service: listening on http://" << options->host << ':' << port
                     << " (database " << (postgres ? "PostgreSQL" : dbTarget) << ")\n";
         });

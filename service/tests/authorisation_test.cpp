@@ -380,6 +380,16 @@ TEST_F(AuthorisationTest, BadRequestsAreRefusedWithNothingWritten) {
       {"approver on another project only", siteBody({{"approverContactIds", {otherApp_}}}), "approverContactIds.0"},
       {"another client's contact", siteBody({{"approverContactIds", {stranger_}}}), "approverContactIds.0"},
       {"evidence with a script scheme", siteBody({{"evidenceUrls", {"javascript:alert(1)"}}}), "evidenceUrls.0"},
+      {"a script scheme followed by a space", siteBody({{"evidenceUrls", {"javascript: alert(1)"}}}),
+       "evidenceUrls.0"},
+      {"a script scheme in capitals", siteBody({{"evidenceUrls", {"https://a.test", "JavaScript: alert(1)"}}}),
+       "evidenceUrls.1"},
+      {"a script scheme split by a tab", siteBody({{"evidenceUrls", {"java\tscript: alert(1)"}}}), "evidenceUrls.0"},
+      {"a data address", siteBody({{"evidenceUrls", {"data: text/html,<script>alert(1)</script>"}}}),
+       "evidenceUrls.0"},
+      {"a vbscript address", siteBody({{"evidenceUrls", {"vbscript: msgbox(1)"}}}), "evidenceUrls.0"},
+      {"a local file", siteBody({{"evidenceUrls", {"file: ///etc/passwd"}}}), "evidenceUrls.0"},
+      {"another scheme", siteBody({{"evidenceUrls", {"ftp:x"}}}), "evidenceUrls.0"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -393,10 +403,10 @@ TEST_F(AuthorisationTest, BadRequestsAreRefusedWithNothingWritten) {
 
   // The same body with an in-force approver is fine: evidence lines are
   // trimmed and blank ones dropped, amounts frozen.
-  auto ok = create(siteBody({{"evidenceUrls", {" https://a.test/x ", "", "PO: 1234"}}, {"message", "  Hi  "}}),
+  auto ok = create(siteBody({{"evidenceUrls", {" https://a.test/x ", "", "PO: 1234", "Ticket: 42"}}, {"message", "  Hi  "}}),
                    manager_);
   ASSERT_EQ(ok.status, 201) << ok.raw.body;
-  EXPECT_EQ(ok.body["evidenceUrls"], json({"https://a.test/x", "PO: 1234"}));
+  EXPECT_EQ(ok.body["evidenceUrls"], json({"https://a.test/x", "PO: 1234", "Ticket: 42"}));
   EXPECT_EQ(ok.body["message"], "Hi");
   EXPECT_EQ(ok.body["revisionNumber"], 1);
   EXPECT_EQ(ok.body["lines"][0]["currentLimitMinor"], 0);
@@ -467,6 +477,10 @@ TEST_F(AuthorisationTest, CreateReplaysByKeyAndSendReissuesLinks) {
   EXPECT_NE(fresh, firstLinks[0]) << "secrets are not stored, so a retry cannot replay them";
   EXPECT_EQ(view(firstLinks[0]).status, 410) << "the earlier link is void";
   EXPECT_EQ(view(fresh).status, 200);
+  // Opened by the customer: a late retry must not void the link in use.
+  auto late = action(id, "send", key);
+  EXPECT_EQ(late.status, 409) << late.raw.body;
+  EXPECT_EQ(view(fresh).status, 200) << "the opened link still works";
   EXPECT_EQ(action(id, "send", {{"idempotencyKey", newUuid()}}).status, 409) << "another key is another send";
   EXPECT_EQ(action(id, "send").status, 409);
 }
@@ -640,8 +654,12 @@ TEST_F(AuthorisationTest, ApprovalRaisesEveryPoolOfTheRequestAndClosesEveryLink)
     auto again = view(t);
     EXPECT_EQ(again.status, 410) << "every link of the request is closed";
     EXPECT_EQ(again.body["error"], "A decision has already been recorded for this authorisation request.");
-    EXPECT_EQ(decide(t, "approve").status, 410);
   }
+  // The link that decided is spent; the other approver lost to a decision.
+  EXPECT_EQ(decide(tokens[1], "approve").status, 410);
+  auto late = decide(tokens[0], "approve");
+  EXPECT_EQ(late.status, 409) << late.raw.body;
+  EXPECT_EQ(late.body["code"], "ALREADY_DECIDED");
   EXPECT_EQ(limitOf(root), 250000) << "applied once";
   const auto request = requestOf(id);
   EXPECT_EQ(request["lines"][0]["forecastMinor"], 400000);
@@ -650,14 +668,119 @@ TEST_F(AuthorisationTest, ApprovalRaisesEveryPoolOfTheRequestAndClosesEveryLink)
 }
 
 TEST_F(AuthorisationTest, ApprovalNeverAddsAcrossCurrencies) {
-  const auto token = send(draft()).at(0);
-  auto moved = call("PATCH", "/api/projects/" + site_.id, json{{"currency_override", "EUR"}}, admin_);
+  // Each way the project's currency moves after a request was sent, in
+  // turn: its lines are in the currency of the day they were made.
+  struct Case {
+    const char* name;
+    std::string path;
+    json change;
+    const char* currency;
+  };
+  const std::vector<Case> cases = {
+      {"the project overrides its client's currency", "/api/projects/" + site_.id, {{"currency_override", "EUR"}},
+       "EUR"},
+      {"the override goes and the client's currency counts", "/api/projects/" + site_.id,
+       {{"currency_override", nullptr}}, "USD"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto token = send(draft()).at(0);
+    auto moved = call("PATCH", c.path, c.change, admin_);
+    ASSERT_EQ(moved.status, 200) << moved.raw.body;
+    ASSERT_EQ(pools(site_)[0].currency, c.currency) << "a pool with no limit yet follows its project";
+    auto refused = decide(token, "approve");
+    EXPECT_EQ(refused.status, 409) << refused.raw.body;
+    EXPECT_EQ(refused.body["code"], "CURRENCY_CHANGED");
+    EXPECT_EQ(limitOf(rootPool(site_)), 0);
+    EXPECT_EQ(view(token).body["status"], "viewed") << "nothing recorded; the customer may still decline";
+  }
+
+  // The client changes currency (Acme has a fixed fee, so Globex does).
+  const auto pool = rootPool(globexWork_);
+  auto made = call("POST", base(globex_),
+                   body(json::array({line(pool, 1000)}), json::array({stranger_}), {{"projectId", globexWork_.id}}),
+                   manager_);
+  ASSERT_EQ(made.status, 201) << made.raw.body;
+  const std::string id = made.body["id"];
+  auto sent = call("POST", base(globex_) + "/" + id + "/send", json::object(), manager_);
+  ASSERT_EQ(sent.status, 200) << sent.raw.body;
+  const auto token = tokenOf(sent.body["decisionLinks"][0]["url"]);
+  auto moved = call("PATCH", "/api/clients/" + globex_.id, json{{"currency", "USD"}}, admin_);
   ASSERT_EQ(moved.status, 200) << moved.raw.body;
-  ASSERT_EQ(pools(site_)[0].currency, "EUR") << "a pool with no limit yet follows its project";
+  EXPECT_EQ(pools(globexWork_)[0].currency, "USD") << "a pool with no limit yet follows its client";
   auto refused = decide(token, "approve");
   EXPECT_EQ(refused.status, 409) << refused.raw.body;
-  EXPECT_EQ(limitOf(rootPool(site_)), 0);
-  EXPECT_EQ(view(token).body["status"], "viewed") << "nothing recorded; the customer may still decline";
+  EXPECT_EQ(refused.body["code"], "CURRENCY_CHANGED");
+  EXPECT_EQ(limitOf(pool), 0);
+}
+
+TEST_F(AuthorisationTest, AuthorisedLimitsKeepTheProjectsCurrency) {
+  ASSERT_EQ(decide(send(draft()).at(0), "approve").status, 200);
+  ASSERT_EQ(limitOf(rootPool(site_)), 250000);
+  auto refused = call("PATCH", "/api/projects/" + site_.id, json{{"currency_override", "EUR"}}, admin_);
+  EXPECT_EQ(refused.status, 409) << refused.raw.body;
+  EXPECT_EQ(refused.body["code"], "PROJECT_CURRENCY_LOCKED");
+  store_->read([&](Tx& tx) {
+    const auto p = tx.work().project(w_.orgA, site_.id);
+    EXPECT_FALSE(p->currencyOverride) << "nothing written";
+    EXPECT_EQ(p->effectiveCurrency, "USD");
+  });
+  EXPECT_EQ(pools(site_)[0].currency, "USD");
+  auto same = call("PATCH", "/api/projects/" + site_.id, json{{"currency_override", "USD"}}, admin_);
+  EXPECT_EQ(same.status, 200) << "naming the currency it already has changes nothing" << same.raw.body;
+  EXPECT_EQ(call("PATCH", "/api/clients/" + acme_.id, json{{"currency", "EUR"}}, admin_).body["code"],
+            "CLIENT_CURRENCY_LOCKED");
+}
+
+TEST_F(AuthorisationTest, ApprovalRaisesOnlyPoolsTheTermsStillCallFor) {
+  const auto root = rootPool(site_);
+  const auto token = send(draft()).at(0);
+  std::string rootScope;
+  for (const auto& p : pools(site_))
+    if (p.id == root) rootScope = p.scopeId;
+  now_ += 1000;
+  auto terms = call("POST", "/api/clients/" + acme_.id + "/commercial-terms",
+                    json{{"scopeId", rootScope}, {"effectiveFrom", formatInstant(now_)},
+                         {"pricingModel", "fixed_fee"}, {"billBy", "none"}, {"invoiceBy", "completion"},
+                         {"currency", nullptr}, {"hourlyRateMinor", nullptr}, {"fixedFeeMinor", 900000}},
+                    manager_);
+  ASSERT_EQ(terms.status, 201) << terms.raw.body;
+  auto refused = decide(token, "approve");
+  EXPECT_EQ(refused.status, 409) << refused.raw.body;
+  EXPECT_EQ(refused.body["code"], "POOL_NOT_TIME_AND_MATERIALS");
+  EXPECT_EQ(limitOf(root), 0);
+  EXPECT_EQ(view(token).body["status"], "viewed") << "nothing recorded";
+  EXPECT_EQ(decide(token, "decline", "Fixed fee now").status, 200) << "the customer may still say no";
+}
+
+TEST_F(AuthorisationTest, EveryAnswerOfTheCustomerRoutesIsUncached) {
+  const auto id = draft();
+  const auto withdrawn = send(id).at(0);
+  ASSERT_EQ(action(id, "withdraw").status, 200);
+  const auto live = send(draft()).at(0);
+  const std::string root = "/api/clients/customer-authorisations/";
+  struct Case {
+    const char* name;
+    const char* method;
+    std::string path;
+    std::string body;
+    int status;
+  };
+  const json approve = {{"action", "approve"}, {"declarationAccepted", true}};
+  const std::vector<Case> cases = {
+      {"unknown link", "GET", root + "nope", "", 404},
+      {"unknown link decided", "POST", root + "nope/decision", approve.dump(), 404},
+      {"withdrawn link", "GET", root + withdrawn, "", 410},
+      {"withdrawn link decided", "POST", root + withdrawn + "/decision", approve.dump(), 410},
+      {"no declaration", "POST", root + live + "/decision", json{{"action", "approve"}}.dump(), 400},
+      {"a read", "GET", root + live, "", 200},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = call(c.method, c.path, c.body);
+    EXPECT_EQ(r.status, c.status) << r.raw.body;
+    EXPECT_EQ(r.raw.get("Cache-Control"), "no-store");
+  }
 }
 
 TEST_F(AuthorisationTest, OfTwoSimultaneousDecisionsOnlyOneCounts) {
@@ -679,9 +802,8 @@ TEST_F(AuthorisationTest, OfTwoSimultaneousDecisionsOnlyOneCounts) {
         statuses[i] = decide(tokens[static_cast<std::size_t>(i)], i == 0 ? "approve" : "decline", "No").status;
       });
     for (auto& t : threads) t.join();
-    const int wins = (statuses[0] == 200) + (statuses[1] == 200);
-    EXPECT_EQ(wins, 1) << statuses[0] << " " << statuses[1];
-    for (int s : statuses) EXPECT_TRUE(s == 200 || s == 409 || s == 410) << s;
+    EXPECT_EQ(std::min(statuses[0], statuses[1]), 200) << statuses[0] << " " << statuses[1];
+    EXPECT_EQ(std::max(statuses[0], statuses[1]), 409) << statuses[0] << " " << statuses[1];
     const auto status = requestOf(id)["status"];
     EXPECT_EQ(limitOf(root) - before, status == "approved" ? 1000 : 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM commercial_events WHERE request_id = '" + id +

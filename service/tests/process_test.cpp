@@ -173,6 +173,30 @@ TEST_F(ServiceProcessTest, NamedSandboxListensOnItsOwnPortAndAnswersItsControls)
   EXPECT_FALSE(after.Get("/_sandbox/health")) << "the sandbox outlived the Service";
 }
 
+TEST_F(ServiceProcessTest, WarnsWhenCustomerLinksWouldNameAnAddressListeningEverywhere) {
+  struct Case {
+    const char* listen;
+    const char* webOrigin;
+    bool warns;
+  };
+  const Case cases[] = {{"0.0.0.0:0", nullptr, true},
+                        {"0.0.0.0:0", "https://time.example.test", false},
+                        {"127.0.0.1:0", nullptr, false}};
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.listen) + (c.webOrigin ? " with an origin" : ""));
+    // A folder each, so no case reads the log of the one before.
+    const auto dir = dir_ / std::to_string(index++);
+    fs::create_directories(dir);
+    std::vector<std::string> a = {"--listen", c.listen, "--db", (dir / "service.db").string(), "--quiet"};
+    if (c.webOrigin) a.insert(a.end(), {"--web-origin", c.webOrigin});
+    ServiceProcess service(dir, a);
+    // The warning is written before the line that says the Service listens.
+    ASSERT_TRUE(service.waitForLine("velmora-service: listening on .*")) << service.log();
+    EXPECT_EQ(service.log().find("warning: no --web-origin given") != std::string::npos, c.warns) << service.log();
+  }
+}
+
 TEST_F(ServiceProcessTest, DemoStartsEverySandboxWithDemoAccounts) {
   ServiceProcess service(dir_, args("--demo"));
   const auto announced = service.waitForLine("sandbox echo listening on http://127\\.0\\.0\\.1:([0-9]+)");

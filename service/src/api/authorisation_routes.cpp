@@ -70,16 +70,21 @@ OptString trimmedText(const Body& body, const std::string& key, std::size_t maxL
 }
 
 // Evidence lines are shown to the firm as links: anything with a scheme
-// must be a web address, so no script or local file can hide in one.
+// must be a web address, so no script or local file can hide in one. A
+// label such as "PO: 1234" (a word, a colon, a space) is plain text, unless
+// its word is a scheme browsers run or read locally: they accept a space
+// after the colon too.
 bool acceptableEvidence(const std::string& line) {
   const auto colon = line.find(':');
   if (colon == std::string::npos) return true;
   const auto slash = line.find('/');
   if (slash != std::string::npos && slash < colon) return true;
-  std::string scheme = line.substr(0, colon);
-  std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+  // Browsers drop controls and spaces inside a scheme ("java\tscript:").
+  std::string scheme;
+  for (const unsigned char c : line.substr(0, colon))
+    if (c > ' ') scheme += static_cast<char>(std::tolower(c));
   if (scheme == "http" || scheme == "https") return true;
-  // "PO: 1234" and the like: a word followed by a space is not a scheme.
+  if (scheme == "javascript" || scheme == "vbscript" || scheme == "data" || scheme == "file") return false;
   return colon + 1 < line.size() && line[colon + 1] == ' ';
 }
 
@@ -278,7 +283,8 @@ http::Response reviseRequest(Ctx& ctx) {
 // are secrets that are never stored, so unlike other writes a send is not
 // replayed from the idempotent replies: a retry with the key of the send
 // that succeeded issues new links and voids the earlier ones, and its
-// caller gets links that work.
+// caller gets links that work. Only while no customer has opened one yet:
+// a link in use is never voided by a retry.
 http::Response sendRequest(Ctx& ctx) {
   requireWriter(ctx);
   const auto key = actionKey(ctx);
@@ -292,7 +298,7 @@ http::Response sendRequest(Ctx& ctx) {
       reply = errorReply(409, "INVALID_STATUS", "This request has expired; prepare a new one");
       return;
     }
-    const bool retry = key && r.sendKey == key && (status == "sent" || status == "viewed");
+    const bool retry = key && r.sendKey == key && status == "sent";
     if (!retry && !actionAllowed(status, RequestAction::Send)) throw wrongStatus("Only a draft can be sent", status);
     if (r.approvers.empty())
       throw conflict("APPROVER_REQUIRED", "Assign a currently authorised customer approver before sending.");
@@ -303,6 +309,10 @@ http::Response sendRequest(Ctx& ctx) {
                        a.name + " no longer holds a current authorisation approver grant on this project");
     }
     if (retry) {
+      // Guarded like any transition: a link opened meanwhile makes the
+      // request viewed, and then its links stay.
+      if (!tx.authorisation().transition({r.id, {"sent"}, "sent", {}, {}, {}, {}, {}}))
+        throw wrongStatus("Only a draft can be sent", "changed meanwhile");
       tx.authorisation().closeLinks(r.id, "void", ctx.now);
     } else {
       if (!tx.authorisation().transition({r.id, {"draft"}, "sent", ctx.now, {}, {}, {}, key}))
@@ -422,6 +432,37 @@ json publicJson(Tx& tx, const OpenedLink& o, Millis now) {
 
 http::Response goneReply(const std::string& message) { return errorReply(410, "LINK_GONE", message); }
 
+const char* const kAlreadyDecided = "A decision has already been recorded for this authorisation request.";
+
+bool isDecided(const std::string& status) {
+  return status == "approved" || status == "declined" || status == "changes_requested";
+}
+
+// What stops an approval from raising the request's pools now, as the 409
+// to answer: every pool must still exist, still be one the request builder
+// offers (its scope still time and materials on its own), and be in the
+// currency of the line, which must also be the project's currency now.
+std::optional<ApiError> approvalBlocker(Tx& tx, const OpenedLink& o, Millis now) {
+  // Whether a pool is eligible does not depend on the day's zone.
+  const auto views = projectPoolViews(tx, o.project, "UTC", now);
+  for (const auto& l : o.request.lines) {
+    const auto it = std::find_if(views.begin(), views.end(), [&](const PoolView& v) { return v.pool.id == l.poolId; });
+    if (it == views.end())
+      return conflict("POOL_MISSING",
+                      "A fee limit this request would raise no longer exists, so it can no longer be approved. Ask "
+                      "for a new request.");
+    if (!it->eligible)
+      return conflict("POOL_NOT_TIME_AND_MATERIALS",
+                      "Part of the project this request covers is no longer billed on time and materials, so it can "
+                      "no longer be approved. Ask for a new request.");
+    if (it->pool.currency != l.currency || o.project.effectiveCurrency != l.currency)
+      return conflict("CURRENCY_CHANGED",
+                      "The project's currency changed after this request was made, so it can no longer be "
+                      "approved. Ask for a new request.");
+  }
+  return std::nullopt;
+}
+
 http::Response publicRead(Ctx& ctx) {
   http::Response reply;
   ctx.store.write([&](Tx& tx) {
@@ -441,7 +482,6 @@ http::Response publicRead(Ctx& ctx) {
     }
     reply = jsonReply(200, publicJson(tx, o, ctx.now));
   });
-  reply.set("Cache-Control", "no-store");
   return reply;
 }
 
@@ -460,24 +500,24 @@ http::Response publicDecision(Ctx& ctx) {
   ctx.store.write([&](Tx& tx) {
     auto o = openLink(tx, ctx.param("token"), ctx.now);
     if (o.gone) {
+      // Another approver's decision came first: this link was closed by it,
+      // not used, so the caller lost a race rather than holding a dead link.
+      if (isDecided(o.status) && o.link.state != "used") throw conflict("ALREADY_DECIDED", kAlreadyDecided);
       noteExpiry(tx, o.request, ctx.now);
       reply = goneReply(*o.gone);
       return;
     }
     if (!actionAllowed(o.status, decisionAction(action)))
       throw wrongStatus("This request is not waiting for a decision", o.status);
-    // Amounts are never added across currencies: a pool whose project
-    // changed currency since the request was made takes none of it.
+    // Amounts are never added across currencies, nor to a pool the terms
+    // no longer call for; nothing is recorded and the customer may still
+    // decline.
     if (outcome == "approved")
-      for (const auto& l : o.request.lines)
-        if (const auto pool = tx.authorisation().pool(o.request.orgId, l.poolId); !pool || pool->currency != l.currency)
-          throw conflict("CURRENCY_CHANGED",
-                         "The project's currency changed after this request was made, so it can no longer be "
-                         "approved. Ask for a new request.");
+      if (auto blocker = approvalBlocker(tx, o, ctx.now)) throw *blocker;
     // Only the first of two decisions made at once finds the request still
     // waiting; the other changes nothing.
     if (!tx.authorisation().transition({o.request.id, {"sent", "viewed"}, outcome, {}, {}, ctx.now, reason, {}}))
-      throw conflict("ALREADY_DECIDED", "A decision has already been recorded for this authorisation request.");
+      throw conflict("ALREADY_DECIDED", kAlreadyDecided);
     tx.authorisation().closeLink(o.link.id, "used", ctx.now);
     tx.authorisation().closeLinks(o.request.id, "void", ctx.now);
     if (outcome == "approved")
@@ -494,6 +534,19 @@ http::Response publicDecision(Ctx& ctx) {
     recordEvent(tx, o.request, outcome, summary, o.approver.name, ctx.now);
     reply = jsonReply(200, publicJson(tx, o, ctx.now));
   });
+  return reply;
+}
+
+// The customer's pages carry the request and its amounts behind a secret
+// link: no answer of theirs, refusals included, may be kept by a cache.
+template <http::Response (*Handler)(Ctx&)>
+http::Response uncached(Ctx& ctx) {
+  http::Response reply;
+  try {
+    reply = Handler(ctx);
+  } catch (const ApiError& e) {
+    reply = errorReply(e.status(), e.code(), e.what(), e.path());
+  }
   reply.set("Cache-Control", "no-store");
   return reply;
 }
@@ -505,8 +558,8 @@ void addAuthorisationRoutes(RouteTable& t) {
   t.add("POST", "/clients/:clientId/authorisation-requests/:requestId/revisions", Access::Signed, reviseRequest);
   t.add("POST", "/clients/:clientId/authorisation-requests/:requestId/send", Access::Signed, sendRequest);
   t.add("POST", "/clients/:clientId/authorisation-requests/:requestId/withdraw", Access::Signed, withdrawRequest);
-  t.add("GET", "/clients/customer-authorisations/:token", Access::Public, publicRead);
-  t.add("POST", "/clients/customer-authorisations/:token/decision", Access::Public, publicDecision);
+  t.add("GET", "/clients/customer-authorisations/:token", Access::Public, uncached<publicRead>);
+  t.add("POST", "/clients/customer-authorisations/:token/decision", Access::Public, uncached<publicDecision>);
 }
 
 }  // namespace velmora::api

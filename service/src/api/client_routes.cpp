@@ -13,6 +13,7 @@
 #include "api/serialize.h"
 #include "api/visibility.h"
 #include "domain/clients.h"
+#include "storage/authorisation/pool_upkeep.h"
 #include "util/crypto.h"
 #include "util/fold.h"
 
@@ -175,6 +176,7 @@ http::Response updateClient(Ctx& ctx) {
   ctx.store.write([&](Tx& tx) {
     const auto& orgId = ctx.me().org.id;
     c = clientOr404(tx, orgId, ctx.param("id"));
+    const std::string formerCurrency = c.currency;
     if (name.present) {
       c.name = name.value ? trimmed(*name.value) : "";
       if (const auto problem = clientNameProblem(c.name)) throw invalidField("name", *problem);
@@ -190,6 +192,11 @@ http::Response updateClient(Ctx& ctx) {
     if (active.value && *active.value != c.isActive())
       c.archivedAt = *active.value ? OptInt() : OptInt(ctx.now);
     tx.clients().update(c);
+    // Pools holding no authorised money follow their project's currency,
+    // which follows the client's unless the project overrides it.
+    if (c.currency != formerCurrency)
+      for (const auto& p : tx.work().projects(ProjectFilter{orgId, "all", std::nullopt}))
+        if (p.clientId == c.id) syncAuthorisationPools(tx, p, ctx.now);
   });
   return jsonReply(200, clientJson(c));
 }

@@ -74,6 +74,19 @@ bool sameProjectPricing(const Project& a, const Project& b) {
          a.hourlyRateMinor == b.hourlyRateMinor && a.feeMinor == b.feeMinor && a.currencyOverride == b.currencyOverride;
 }
 
+// Customers authorised fee limits in the project's currency: those amounts
+// cannot be re-read in another one, so the currency stays while any limit
+// is held. Called after the change is written, on the stored project, so
+// the currency compared is the one the project now derives.
+void refuseCurrencyChangeOverAuthorisedLimits(Tx& tx, const Project& before) {
+  const auto after = tx.work().project(before.orgId, before.id);
+  if (!after || after->effectiveCurrency == before.effectiveCurrency) return;
+  for (const auto& pool : tx.authorisation().projectPools(before.orgId, before.id))
+    if (pool.currentLimitMinor > 0)
+      throw conflict("PROJECT_CURRENCY_LOCKED",
+                     "The project's currency cannot change while customers have authorised fee limits in it");
+}
+
 void checkDates(const Project& p) {
   if (p.startsOn && p.endsOn && *p.endsOn < *p.startsOn)
     throw invalidField("ends_on", "ends_on must not be before starts_on");
@@ -137,6 +150,7 @@ http::Response patchProject(Ctx& ctx) {
     applyProjectFields(body, *p, false);
     if (!sameBudget(before, *p)) requireFeature(tx, ctx.me(), "budgets");
     tx.projects().update(*p);
+    refuseCurrencyChangeOverAuthorisedLimits(tx, before);
     // Only a change of the project's own pricing moves its root terms: a
     // rename must not put back pricing or a plan saved on the root since.
     if (!sameProjectPricing(before, *p)) {
