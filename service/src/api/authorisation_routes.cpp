@@ -36,13 +36,6 @@ void requireWriter(const Ctx& ctx) {
   if (!ctx.me().isManager()) throw forbidden("Only admins and managers can prepare and send authorisation requests");
 }
 
-Client clientOr404(Tx& tx, const std::string& orgId, const std::string& id) {
-  if (!isUuid(id)) throw notFound("Client");
-  auto c = tx.clients().find(orgId, id);
-  if (!c) throw notFound("Client");
-  return *c;
-}
-
 AuthorisationRequest requestOr404(Tx& tx, const Client& client, const std::string& id) {
   if (!isUuid(id)) throw notFound("Authorisation request");
   auto r = tx.authorisation().request(client.orgId, id);

@@ -10,6 +10,7 @@
 #include "api/authorisation_json.h"
 #include "api/client_commercial.h"
 #include "api/context.h"
+#include "api/route_helpers.h"
 #include "api/serialize.h"
 #include "api/visibility.h"
 #include "domain/clients.h"
@@ -28,13 +29,6 @@ constexpr std::size_t kMaxGrants = 500;
 
 void requireWriter(const Ctx& ctx) {
   if (!ctx.me().isManager()) throw forbidden("Only admins and managers can change clients and contacts");
-}
-
-Client clientOr404(Tx& tx, const std::string& orgId, const std::string& id) {
-  if (!isUuid(id)) throw notFound("Client");
-  auto c = tx.clients().find(orgId, id);
-  if (!c) throw notFound("Client");
-  return *c;
 }
 
 Contact contactOr404(Tx& tx, const std::string& orgId, const std::string& id) {

@@ -14,6 +14,13 @@ const std::string& idParam(const Ctx& ctx, const std::string& name, const std::s
   return id;
 }
 
+Client clientOr404(Tx& tx, const std::string& orgId, const std::string& id) {
+  if (!isUuid(id)) throw notFound("Client");
+  auto c = tx.clients().find(orgId, id);
+  if (!c) throw notFound("Client");
+  return *c;
+}
+
 std::string statusQuery(const Ctx& ctx) {
   const auto* s = ctx.query("status");
   if (!s || s->empty() || *s == "active") return "active";

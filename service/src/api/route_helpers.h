@@ -20,6 +20,10 @@ void requireManager(const Ctx& ctx, const std::string& what);
 // here, so it is a 404 for `what` like an unknown one.
 const std::string& idParam(const Ctx& ctx, const std::string& name, const std::string& what);
 
+// The organisation's client with this id; a malformed or unknown id, or
+// another organisation's client, is a 404.
+Client clientOr404(Tx& tx, const std::string& orgId, const std::string& id);
+
 // The `status` query of a list: "active" (also when absent), "archived" or "all".
 std::string statusQuery(const Ctx& ctx);
 
